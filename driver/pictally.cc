@@ -1,0 +1,72 @@
+// The file loop: each argument opened, checked for a leading sequence header and analysed.
+#include "driver/pictally.h"
+
+#include <cstdio>
+
+#include "driver/wildcards.h"
+#include "stream/analyze_file.h"
+#include "stream/byte_stream.h"
+#include "stream/output.h"
+#include "stream/start_codes.h"
+#include "stream/stream.h"
+#include "summary/summary.h"
+
+void print_usage() {
+  print_to_stderr("\nUsage: Pictally [-123] filename.mpg [filename.mpg ...]\n\n");
+  print_to_stderr("       1 - Reports resolution and frame types(IPB) present(very fast)\n");
+  print_to_stderr("       2 - More detail than 1, including # of each frame type\n");
+  print_to_stderr("           present and overall compression\n");
+  print_to_stderr("       3 - (Default) Reports the most information\n\n");
+  print_to_stderr("Pictally by the Pictally developers\n");
+}
+
+namespace {
+
+// Checks that the first start code of a file is a sequence header and, if so, analyses it.
+void process_file(const std::string& argument) {
+  ByteStream stream;
+  if (!open_byte_stream(stream, argument.c_str())) {
+    print_error("Error: Cannot open file %s.\n", argument.c_str());
+    return;
+  }
+  skip_to_prefix(stream);
+  if (read_byte(stream) == sequence_header_code) {
+    std::string file_name = argument;
+    analyze_file(file_name, stream);
+  } else {
+    print_error("Error: %s is not a valid MPEG video stream.\n", argument.c_str());
+  }
+  close_byte_stream(stream);
+}
+
+}  // namespace
+
+int run_pictally(std::vector<std::string> arguments) {
+  // A run starts from scratch, so that runs in one process are independent of each other.
+  errors_reported = false;
+  header_pending = true;
+  reset_summary();
+
+  expand_wildcards(arguments);
+  if (arguments.size() < 2) {
+    print_usage();
+    return 2;
+  }
+  report_level = 3;
+  std::size_t first_file = 1;
+  const std::string& option = arguments[1];
+  if (!option.empty() && option[0] == '-') {
+    // Only the first argument can be the switch, and only the character after "-" counts.
+    first_file = 2;
+    const char level = option.size() > 1 ? option[1] : '\0';
+    if (level < '1' || level > '3') {
+      print_usage();
+      return 2;
+    }
+    report_level = level - '0';
+  }
+  for (std::size_t i = first_file; i < arguments.size(); ++i) process_file(arguments[i]);
+  if (record_count() > 1) print_summary();
+  std::fflush(stdout);
+  return errors_reported ? 1 : 0;
+}

@@ -1,0 +1,319 @@
+// End-to-end tests: the built binary on hand-built streams, compared byte for byte with reports
+// worked out by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/run_binary.h"
+#include "tests/stream_builder.h"
+
+namespace {
+
+std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+const std::string usage_text =
+    "\nUsage: Pictally [-123] filename.mpg [filename.mpg ...]\n\n"
+    "       1 - Reports resolution and frame types(IPB) present(very fast)\n"
+    "       2 - More detail than 1, including # of each frame type\n"
+    "           present and overall compression\n"
+    "       3 - (Default) Reports the most information\n\n"
+    "Pictally by the Pictally developers\n";
+
+const std::string level1_header =
+    "\nPictally version 1.0\n"
+    "--------------------\n"
+    "Filename                  Frame Resolution     Frame Types Present\n"
+    "--------                  ----------------     -------------------\n";
+
+std::string report_header(const std::string& name, const std::string& size) {
+  return "\nPictally version 1.0\n"
+         "--------------------\n" +
+         name + " is " + size + "\n\n" +
+         "Sequence of Frames (Decoder's Viewpoint)\n"
+         "----------------------------------------\n";
+}
+
+// 352x240, twelve pictures of 100 bytes, I B B P B B P B B P B B, no sequence-end code: 1212 bytes.
+std::string twelve_stream() { return as_string(pictures_stream(352, 240, "IBBPBBPBBPBB")); }
+
+// 176x144, three runs I B B P B B P and a fourth I; a GOP header before each I, pictures of 50
+// bytes, a sequence-end code: 12 + 4 * 8 + 22 * 50 + 4 = 1148 bytes.
+std::string gops_stream() {
+  Bytes stream;
+  add_sequence_header(stream, 176, 144);
+  for (char letter : std::string("IBBPBBPIBBPBBPIBBPBBPI")) {
+    if (letter == 'I') add_gop_header(stream);
+    add_picture(stream, letter == 'I' ? 1 : letter == 'P' ? 2 : 3, 50);
+  }
+  add_sequence_end(stream);
+  return as_string(stream);
+}
+
+// 720x576, a sequence header and a sequence-end code only: 16 bytes.
+std::string no_pictures_stream() {
+  Bytes stream;
+  add_sequence_header(stream, 720, 576);
+  add_sequence_end(stream);
+  return as_string(stream);
+}
+
+// Raw size of one 352x240 picture: 84480 pixels, 253440 bytes; the file holds 1212 bytes.
+// Picture k's bytes run to just after picture k+1's start code: 100 each, the last 96.
+// I: 100; P: 3 x 100; B: 7 x 100 + 96 = 796.
+std::string twelve_level3(const std::string& name) {
+  return report_header(name, "(352x240)") +
+         "IBBPBBPBBPBB"
+         "\n\nRecursive frame type sequence : None found.\n\n"
+         "# of I Frames : 1\n"
+         "Average Size  : 100 Bytes\n"
+         "Compression   : 253440:100  or\n"
+         "                2534 to 1\n\n"
+         "# of P Frames : 3\n"
+         "Average Size  : 100 Bytes\n"
+         "Compression   : 760320:300  or\n"
+         "                2534 to 1\n\n"
+         "# of B Frames : 8\n"
+         "Average Size  : 99 Bytes\n"
+         "Compression   : 2027520:796  or\n"
+         "                2547 to 1\n\n"
+         "Total Frames        : 12\n"
+         "Overall Avg Size    : 101 Bytes\n"
+         "Overall Compression : 3041280:1212  or\n"
+         "                      2509 to 1\n\n";
+}
+
+std::string twelve_level2(const std::string& name) {
+  return report_header(name, "(352x240)") +
+         "IBBPBBPBBPBB"
+         "\n\nRecursive frame type sequence : None found.\n\n"
+         "# of I Frames : 1\n"
+         "# of P Frames : 3\n"
+         "# of B Frames : 8\n"
+         "Total Frames  : 12\n"
+         "Overall Compression : 3041280:1212  or\n"
+         "                      2509 to 1\n\n";
+}
+
+// One 176x144 picture is 76032 raw bytes. The P pictures before each GOP header get 58 bytes,
+// every other picture 50: I 4 x 50; P 3 x 58 + 3 x 50 = 324; B 12 x 50 = 600.
+std::string gops_level3(const std::string& name) {
+  return report_header(name, "(176x144)") +
+         "IBBPBBPIBBPBBPIBBPBBPI"
+         "\n\nRecursive frame type sequence : IBBPBBP\n"
+         "                       Length : 7\n\n"
+         "# of I Frames : 4\n"
+         "Average Size  : 50 Bytes\n"
+         "Compression   : 304128:200  or\n"
+         "                1520 to 1\n\n"
+         "# of P Frames : 6\n"
+         "Average Size  : 54 Bytes\n"
+         "Compression   : 456192:324  or\n"
+         "                1408 to 1\n\n"
+         "# of B Frames : 12\n"
+         "Average Size  : 50 Bytes\n"
+         "Compression   : 912384:600  or\n"
+         "                1520 to 1\n\n"
+         "Total Frames        : 22\n"
+         "Overall Avg Size    : 52 Bytes\n"
+         "Overall Compression : 1672704:1148  or\n"
+         "                      1457 to 1\n\n";
+}
+
+std::string gops_level2(const std::string& name) {
+  return report_header(name, "(176x144)") +
+         "IBBPBBPIBBPBBPIBBPBBPI"
+         "\n\nRecursive frame type sequence : IBBPBBP\n"
+         "                       Length : 7\n\n"
+         "# of I Frames : 4\n"
+         "# of P Frames : 6\n"
+         "# of B Frames : 12\n"
+         "Total Frames  : 22\n"
+         "Overall Compression : 1672704:1148  or\n"
+         "                      1457 to 1\n\n";
+}
+
+// The table after the twelve-picture file (ratio 2509) and the GOP file (1457), in either
+// order of analysis: 1212 + 1148 = 2360 bytes, 3041280 + 1672704 = 4713984 raw bytes.
+std::string twelve_and_gops_summary(const std::string& twelve, const std::string& gops) {
+  return "\n*********************************************************\n\n"
+         "MPEG Files (Ordered by Compression)\n"
+         "-----------------------------------\n"
+         "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
+         "--------        --------   ----------  -------  -----  -----------\n" +
+         twelve + spaces(17 - static_cast<int>(twelve.size())) + "1212" + spaces(6) + "(352x240)" +
+         spaces(5) + "12" + spaces(6) + "IPB" + spaces(7) + "2509\n" + gops +
+         spaces(17 - static_cast<int>(gops.size())) + "1148" + spaces(6) + "(176x144)" + spaces(5) +
+         "22" + spaces(6) + "IPB" + spaces(7) + "1457\n" +
+         "------------------------------------------------------------------\n"
+         "Total Filesizes: 2360      Total Compression: 4713984:2360  or\n" +
+         spaces(46) + "1997 to 1\n";
+}
+
+void expect_run(const RunResult& result, const std::string& out, const std::string& err,
+                int status) {
+  EXPECT_EQ(result.out, out);
+  EXPECT_EQ(result.err, err);
+  EXPECT_EQ(result.status, status);
+}
+
+TEST(pictally_e2e, usage_and_switches) {
+  ScratchFolder folder;
+  folder.write("nopics.m1v", no_pictures_stream());
+  struct Case {
+    const char* arguments;
+    int status;
+  };
+  for (const Case& c : {Case{"", 2}, Case{"-", 2}, Case{"-4 nopics.m1v", 2},
+                        Case{"-x nopics.m1v", 2}, Case{"'*.none'", 2}, Case{"'*.none' '-*'", 2}}) {
+    SCOPED_TRACE(c.arguments);
+    expect_run(run_pictally_binary(folder.path(), c.arguments), "", usage_text, c.status);
+  }
+  // A switch alone prints nothing at all.
+  expect_run(run_pictally_binary(folder.path(), "-2"), "", "", 0);
+}
+
+TEST(pictally_e2e, level_3_is_the_default) {
+  ScratchFolder folder;
+  folder.write("gops.m1v", gops_stream());
+  expect_run(run_pictally_binary(folder.path(), "gops.m1v"), gops_level3("GOPS.M1V"), "", 0);
+  expect_run(run_pictally_binary(folder.path(), "-3 gops.m1v"), gops_level3("GOPS.M1V"), "", 0);
+  // Only the character after "-" counts.
+  expect_run(run_pictally_binary(folder.path(), "-2x gops.m1v"), gops_level2("GOPS.M1V"), "", 0);
+}
+
+TEST(pictally_e2e, premature_end_follows_the_report) {
+  ScratchFolder folder;
+  folder.write("videos/twelve.m1v", twelve_stream());
+  const std::string error = "Error: Premature EOF in TWELVE.M1V.\n";
+  expect_run(run_pictally_binary(folder.path(), "-2 videos/twelve.m1v"),
+             twelve_level2("TWELVE.M1V"), error, 1);
+  expect_run(run_pictally_binary(folder.path(), "-3 videos/twelve.m1v"),
+             twelve_level3("TWELVE.M1V"), error, 1);
+  // Both streams into one file: the error line stands after the whole report.
+  expect_run(run_pictally_binary(folder.path(), "-2 videos/twelve.m1v", true),
+             twelve_level2("TWELVE.M1V") + error, "", 1);
+}
+
+// The report on the 720x576 stream without pictures, for a file of `bytes` bytes.
+std::string no_pictures_report(const std::string& name, int level, const std::string& bytes) {
+  return report_header(name, "(720x576)") + "\n\nRecursive frame type sequence : None found.\n\n" +
+         (level == 2 ? "Total Frames  : 0\n"
+                     : "Total Frames        : 0\n"
+                       "Overall Avg Size    : 0 Bytes\n") +
+         "Overall Compression : 0:" + bytes + "  or\n" +
+         "                      0 to 1\n\n";
+}
+
+TEST(pictally_e2e, stream_without_pictures) {
+  ScratchFolder folder;
+  folder.write("nopics.m1v", no_pictures_stream());
+  expect_run(run_pictally_binary(folder.path(), "-2 nopics.m1v"),
+             no_pictures_report("NOPICS.M1V", 2, "16"), "", 0);
+  expect_run(run_pictally_binary(folder.path(), "-3 nopics.m1v"),
+             no_pictures_report("NOPICS.M1V", 3, "16"), "", 0);
+}
+
+TEST(pictally_e2e, odd_coding_types_print_their_letters) {
+  ScratchFolder folder;
+  // I, then types 0, 4 and 5, then a picture cut off one byte after its code (type 7):
+  // 12 + 4 x 100 + 5 = 417 bytes; raw 84480 x 5 x 3 = 1267200.
+  Bytes stream = pictures_stream(352, 240, "I045");
+  stream.insert(stream.end(), {0x00, 0x00, 0x01, 0x00, 0x10});
+  folder.write("odd.m1v", as_string(stream));
+  const std::string letters = std::string("I \0??", 5);
+  expect_run(run_pictally_binary(folder.path(), "-2 odd.m1v"),
+             report_header("ODD.M1V", "(352x240)") + letters +
+                 "\n\nRecursive frame type sequence : None found.\n\n"
+                 "# of I Frames : 1\n"
+                 "Total Frames  : 5\n"
+                 "Overall Compression : 1267200:417  or\n"
+                 "                      3038 to 1\n\n",
+             "Error: Premature EOF in ODD.M1V.\n", 1);
+}
+
+TEST(pictally_e2e, sixty_four_letters_fill_a_line) {
+  ScratchFolder folder;
+  // 16x16, 64 I pictures and a sequence-end code: 12 + 6400 + 4 = 6416 bytes, raw 16 x 16 x 64 x 3.
+  Bytes stream = pictures_stream(16, 16, std::string(64, 'I'));
+  add_sequence_end(stream);
+  folder.write("sixtyfour.m1v", as_string(stream));
+  expect_run(run_pictally_binary(folder.path(), "-2 sixtyfour.m1v"),
+             report_header("SIXTYFOUR.M1V", "(16x16)") + std::string(64, 'I') +
+                 "\n\n\nRecursive frame type sequence : I\n"
+                 "                       Length : 1\n\n"
+                 "# of I Frames : 64\n"
+                 "Total Frames  : 64\n"
+                 "Overall Compression : 49152:6416  or\n"
+                 "                      7 to 1\n\n",
+             "", 0);
+}
+
+TEST(pictally_e2e, level_1_table_stops_early) {
+  ScratchFolder folder;
+  // Stops at the third I although junk and no end code follow: no premature end.
+  Bytes ippp = pictures_stream(352, 288, "IPPPPPIPPPIPP");
+  ippp.insert(ippp.end(), {0x12, 0x00, 0x00});
+  folder.write("ippp.m1v", as_string(ippp));
+  folder.write("intra.m1v", as_string(pictures_stream(176, 144, "IIII")));
+  folder.write("nopics.m1v", no_pictures_stream());
+  folder.write("twelve.m1v", twelve_stream());  // stops at the first P, after two B
+  folder.write("short.m1v", as_string(pictures_stream(352, 240, "IP")));
+  const std::string out = level1_header +
+                          "IPPP.M1V" + spaces(21) + "(352x288)" + spaces(17) + "IP\n" +
+                          "INTRA.M1V" + spaces(20) + "(176x144)" + spaces(17) + "I\n" +
+                          "NOPICS.M1V" + spaces(19) + "(720x576)" + spaces(17) + "\n" +
+                          "TWELVE.M1V" + spaces(19) + "(352x240)" + spaces(17) + "IPB\n" +
+                          "SHORT.M1V" + spaces(20) + "(352x240)" + spaces(17) + "IP\n";
+  expect_run(run_pictally_binary(folder.path(),
+                                 "-1 ippp.m1v intra.m1v nopics.m1v twelve.m1v short.m1v"),
+             out, "Error: Premature EOF in SHORT.M1V.\n", 1);
+}
+
+TEST(pictally_e2e, several_files_end_with_the_ordered_table) {
+  ScratchFolder folder;
+  folder.write("gops.m1v", gops_stream());
+  folder.write("twelve.m1v", twelve_stream());
+  expect_run(run_pictally_binary(folder.path(), "gops.m1v twelve.m1v"),
+             gops_level3("GOPS.M1V") + twelve_level3("TWELVE.M1V") +
+                 twelve_and_gops_summary("TWELVE.M1V", "GOPS.M1V"),
+             "Error: Premature EOF in TWELVE.M1V.\n", 1);
+  // One file alone gets no table.
+  expect_run(run_pictally_binary(folder.path(), "-2 gops.m1v"), gops_level2("GOPS.M1V"), "", 0);
+}
+
+TEST(pictally_e2e, files_that_cannot_be_analysed) {
+  ScratchFolder folder;
+  folder.write("empty.m1v", "");
+  folder.write("system.mpg", std::string("\x00\x00\x01\xBA\x44\x00\x00\x01\xB3", 9));
+  folder.write("no_code.bin", "\x12\x34\x00\x00");
+  std::filesystem::create_directory(folder.path() / "folder");
+  // Junk ahead of the first code is passed over.
+  folder.write("junk.m1v", "\x12\x34" + no_pictures_stream());
+  expect_run(run_pictally_binary(folder.path(),
+                                 "-2 missing.m1v folder empty.m1v system.mpg no_code.bin -1 junk.m1v"),
+             no_pictures_report("JUNK.M1V", 2, "18"),
+             "Error: Cannot open file missing.m1v.\n"
+             "Error: Cannot open file folder.\n"
+             "Error: empty.m1v is not a valid MPEG video stream.\n"
+             "Error: system.mpg is not a valid MPEG video stream.\n"
+             "Error: no_code.bin is not a valid MPEG video stream.\n"
+             "Error: Cannot open file -1.\n",
+             1);
+}
+
+TEST(pictally_e2e, wildcards_expand_in_name_order) {
+  ScratchFolder folder;
+  folder.write("clips/b.m1v", gops_stream());
+  folder.write("clips/A.M1V", twelve_stream());
+  folder.write("clips/notes.txt", "not a stream");
+  folder.write("clips/.hidden.m1v", "not a stream");
+  expect_run(run_pictally_binary(folder.path(), "-2 'clips/*.m1v'"),
+             twelve_level2("A.M1V") + gops_level2("B.M1V") +
+                 twelve_and_gops_summary("A.M1V", "B.M1V"),
+             "Error: Premature EOF in A.M1V.\n", 1);
+  // "?" alone does not expand.
+  expect_run(run_pictally_binary(folder.path(), "-2 'clips/?.m1v'"), "",
+             "Error: Cannot open file clips/?.m1v.\n", 1);
+}
+
+}  // namespace

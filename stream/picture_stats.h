@@ -1,0 +1,14 @@
+// Accounting for each picture of a stream: counts and bytes by type, and the recurring type pattern.
+#pragma once
+
+#include "stream/byte_stream.h"
+#include "stream/stream.h"
+
+// Clears stream_stats for a new file, the recorded pattern included.
+void reset_stream_stats();
+
+// Called with is_picture 1 just after a picture start code: attributes the bytes since the last
+// picture start code to the previous picture's type, reads the new picture's coding type (two
+// bytes), counts it, feeds the pattern and, at levels 2 and 3, prints its letter. Called with
+// is_picture 0 once at the end of a scan, it only attributes the last picture's bytes.
+void count_picture(int is_picture, ByteStream& stream);

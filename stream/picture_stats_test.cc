@@ -1,0 +1,128 @@
+// Tests of picture accounting: counts, bytes by type and the recurring I-to-I run.
+#include "stream/picture_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "stream/start_codes.h"
+#include "tests/stream_builder.h"
+
+namespace {
+
+// Runs the accounting over a stream the way a full scan does, without printing letters.
+StreamStats account(const Bytes& input) {
+  report_level = 1;
+  reset_stream_stats();
+  ByteStream stream = memory_byte_stream(input.data(), input.size(), 5);
+  for (int code = next_start_code(stream); code != -1; code = next_start_code(stream)) {
+    if (code == picture_start_code) count_picture(1, stream);
+  }
+  count_picture(0, stream);
+  report_level = 3;
+  return stream_stats;
+}
+
+StreamStats account_types(const std::string& types) {
+  return account(pictures_stream(352, 240, types));
+}
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(picture_stats, follows_the_recurring_run) {
+  struct Case {
+    std::string name;
+    std::string types;
+    int pattern_recurs;
+    long long pattern_index;
+  };
+  const std::vector<Case> cases = {
+      {"matching runs", repeat("IBBPBBP", 3) + "I", 1, 7},
+      {"longer third run meets the closing 0", "IPP" "IPP" "IPPP" "I", 0, 4},
+      {"shorter third run matches the beginning", "IPPP" "IPPP" "IPP" "I", 1, 3},
+      {"type 0 matches the closing 0", "IP" "IP" "IP0" "I", 1, 3},
+      {"past the closing 0 is a mismatch", "IP" "IP" "IP0P" "I", 0, 4},
+      {"third run differs", "IBP" "IBP" "IPB" "I", 0, 3},
+      {"runs after the fourth I change nothing", "IP" "IP" "IP" "IPPPPB" "I", 1, 2},
+      {"second run longer than a thousand pictures", "IP" + repeat("I" + std::string(1499, 'B'), 2) + "I",
+       1, 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StreamStats stats = account_types(c.types);
+    EXPECT_GE(stats.type_stats[0].pictures, 4);
+    EXPECT_EQ(stats.pattern_recurs, c.pattern_recurs);
+    EXPECT_EQ(stats.pattern_index, c.pattern_index);
+  }
+}
+
+TEST(picture_stats, pattern_of_a_file_ignores_the_file_before) {
+  // The first file records a long second run; the second records IP and then compares a picture
+  // past its closing 0, which must not meet an entry the first file left behind.
+  account_types("I" "IPPPPP" "IPPPPP" "I");
+  const StreamStats stats = account_types("IP" "IP" "IP0P" "I");
+  EXPECT_EQ(stats.pattern_recurs, 0);
+  EXPECT_EQ(stats.gop_pattern, (std::vector<signed char>{1, 2, 0}));
+}
+
+TEST(picture_stats, counts_pictures_and_their_bytes_by_type) {
+  struct Case {
+    std::string name;
+    std::string types;
+    long long pictures[3];
+    long long bytes[3];
+    long long total;
+  };
+  // Every picture is 100 bytes; a picture's bytes run to just after the next picture start code,
+  // so the last one ends 4 bytes short, and the first code's 4 bytes belong to no type.
+  const std::vector<Case> cases = {
+      {"first picture alone", "I", {1, 0, 0}, {96, 0, 0}, 1},
+      {"three types", "IPB", {1, 1, 1}, {100, 100, 96}, 3},
+      {"types 0, 4 and 7 count only in the total", "I047P", {1, 1, 0}, {100, 96, 0}, 5},
+      {"types 5 and 6", "5I6", {1, 0, 0}, {100, 0, 0}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StreamStats stats = account_types(c.types);
+    for (int t = 0; t < 3; ++t) {
+      EXPECT_EQ(stats.type_stats[t].pictures, c.pictures[t]) << "type " << t;
+      EXPECT_EQ(stats.type_stats[t].bytes, c.bytes[t]) << "type " << t;
+    }
+    EXPECT_EQ(stats.total_pictures, c.total);
+  }
+}
+
+TEST(picture_stats, headers_before_a_picture_belong_to_the_previous_one) {
+  Bytes input;
+  add_sequence_header(input, 176, 144);
+  add_gop_header(input);
+  add_picture(input, 1, 50);
+  add_gop_header(input);
+  add_picture(input, 2, 40);
+  add_sequence_end(input);
+  const StreamStats stats = account(input);
+  // I: its 46 bytes after the code, the GOP header and the P picture's code; P: 36 bytes, the end code.
+  EXPECT_EQ(stats.type_stats[0].bytes, 46 + 8 + 4);
+  EXPECT_EQ(stats.type_stats[1].bytes, 36 + 4);
+}
+
+TEST(picture_stats, picture_cut_short_after_its_code_has_type_7) {
+  for (std::size_t extra = 0; extra < 2; ++extra) {
+    SCOPED_TRACE("bytes after the code: " + std::to_string(extra));
+    Bytes input = pictures_stream(352, 240, "I");
+    add_picture(input, 2, 6);
+    input.resize(input.size() - 2 + extra);
+    const StreamStats stats = account(input);
+    EXPECT_EQ(stats.prev_type, 7);
+    EXPECT_EQ(stats.total_pictures, 2);
+    EXPECT_EQ(stats.type_stats[1].pictures, 0);
+    EXPECT_EQ(stats.type_stats[0].bytes, 100);
+  }
+}
+
+}  // namespace

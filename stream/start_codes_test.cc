@@ -1,0 +1,150 @@
+// Tests of the start-code search and the sequence-header size fields.
+#include "stream/start_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/stream_builder.h"
+
+namespace {
+
+// The prefix search as defined, one byte at a time: returns the position just after the 0x01
+// of the first prefix at or after `from`, or the size of the input when there is none.
+std::size_t reference_skip(const Bytes& input, std::size_t from) {
+  long long zeros = 0;
+  for (std::size_t at = from; at < input.size(); ++at) {
+    if (input[at] == 0x00) {
+      ++zeros;
+    } else if (input[at] == 0x01 && zeros >= 2) {
+      return at + 1;
+    } else {
+      zeros = 0;
+    }
+  }
+  return input.size();
+}
+
+// Every position at which successive searches stop, and the code read after each, through the
+// end of the input.
+std::vector<long long> scan_with_blocks(const Bytes& input, std::size_t block_size) {
+  ByteStream stream = memory_byte_stream(input.data(), input.size(), block_size);
+  std::vector<long long> stops;
+  for (;;) {
+    const int code = next_start_code(stream);
+    stops.push_back(position(stream));
+    stops.push_back(code);
+    if (code == -1) return stops;
+  }
+}
+
+std::vector<long long> scan_by_definition(const Bytes& input) {
+  std::vector<long long> stops;
+  std::size_t at = 0;
+  for (;;) {
+    at = reference_skip(input, at);
+    const int code = at < input.size() ? input[at] : -1;
+    if (code != -1) ++at;
+    stops.push_back(static_cast<long long>(at));
+    stops.push_back(code);
+    if (code == -1) return stops;
+  }
+}
+
+void expect_same_as_definition(const Bytes& input) {
+  const std::vector<long long> expected = scan_by_definition(input);
+  for (std::size_t block = 1; block <= 17; ++block) {
+    SCOPED_TRACE("block size " + std::to_string(block));
+    EXPECT_EQ(scan_with_blocks(input, block), expected);
+  }
+  EXPECT_EQ(scan_with_blocks(input, input.size() + 1), expected);
+}
+
+TEST(start_codes, finds_codes_as_defined) {
+  struct Case {
+    const char* name;
+    Bytes input;
+  };
+  const std::vector<Case> cases = {
+      {"code at the very start", {0x00, 0x00, 0x01, 0xB3, 0x16}},
+      {"longer zero run", {0x00, 0x00, 0x00, 0x00, 0x01, 0xB3}},
+      {"00 01 is no prefix", {0x00, 0x01, 0xB3, 0x00, 0x00, 0x01, 0xB7}},
+      {"junk first", {0x12, 0x34, 0x00, 0x00, 0x01, 0xB3}},
+      {"01 after one zero resets the run", {0x00, 0x00, 0x05, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00}},
+      {"01 01 after zeros", {0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01}},
+      {"prefix with no value byte", {0x55, 0x00, 0x00, 0x01}},
+      {"end inside the zero run", {0x33, 0x00, 0x00}},
+      {"empty", {}},
+      {"no zeros at all", {0x01, 0x01, 0x02, 0x01}},
+      {"consecutive codes", {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0xB7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_same_as_definition(c.input);
+  }
+}
+
+TEST(start_codes, finds_every_zero_run_length) {
+  for (int run = 0; run <= 40; ++run) {
+    SCOPED_TRACE("zeros: " + std::to_string(run));
+    Bytes input = {0x7F};
+    input.insert(input.end(), static_cast<std::size_t>(run), 0x00);
+    input.insert(input.end(), {0x01, 0xB3, 0x01, 0x00, 0x01});
+    expect_same_as_definition(input);
+  }
+}
+
+TEST(start_codes, finds_a_code_split_between_reads_at_every_offset) {
+  const Bytes code = {0x00, 0x00, 0x01, 0xB3};
+  for (std::size_t lead = 0; lead < 40; ++lead) {
+    SCOPED_TRACE("junk bytes ahead: " + std::to_string(lead));
+    Bytes input(lead, 0x42);
+    input.insert(input.end(), code.begin(), code.end());
+    input.push_back(0x99);
+    expect_same_as_definition(input);
+  }
+}
+
+TEST(start_codes, agrees_with_the_definition_on_random_streams) {
+  std::mt19937 random(20261220);
+  for (int round = 0; round < 300; ++round) {
+    Bytes input(random() % 300);
+    // Mostly zeros and ones, so that prefixes and near misses are frequent.
+    for (unsigned char& byte : input) {
+      const unsigned pick = random() % 8;
+      byte = pick < 4 ? 0x00 : pick < 6 ? 0x01 : static_cast<unsigned char>(random());
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    expect_same_as_definition(input);
+  }
+}
+
+TEST(start_codes, reads_the_picture_size) {
+  struct Case {
+    const char* name;
+    Bytes header;
+    int width;
+    int height;
+  };
+  const std::vector<Case> cases = {
+      {"352x240", {0x16, 0x00, 0xF0}, 352, 240},
+      {"largest", {0xFF, 0xFF, 0xFF}, 4095, 4095},
+      {"smallest", {0x00, 0x00, 0x00}, 0, 0},
+      {"720x576", {0x2D, 0x02, 0x40}, 720, 576},
+      {"end right after the code", {}, -1, -1},
+      {"one byte", {0x16}, -1, -1},
+      {"two bytes", {0x16, 0x01}, 352, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteStream stream = memory_byte_stream(c.header.data(), c.header.size(), 2);
+    read_picture_size(stream);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(position(stream), static_cast<long long>(c.header.size()));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// The per-file records of a run and the table, ordered by compression ratio, that ends it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One row of the summary table.
+struct FileRecord {
+  std::string name;        // display name
+  long long file_bytes = 0;  // bytes consumed by the scan of the file
+  std::string resolution;  // the size text, "(352x240)"
+  long long frames = 0;    // pictures in the file
+  std::string types;       // the picture types present: some of "IPB", in that order
+  long long ratio = 0;     // the file's compression ratio
+};
+
+// The records of every file analysed at level 2 or 3, in the order they were analysed.
+extern std::vector<FileRecord> file_records;
+
+// Sum of the raw sizes of every recorded file.
+extern long long total_raw_bytes;
+
+// Returns the number of records in the table.
+inline long long record_count() { return static_cast<long long>(file_records.size()); }
+
+// Clears the table and its totals before a run.
+void reset_summary();
+
+// Appends a file's record and adds its raw size to total_raw_bytes.
+void append_record(FileRecord record, long long raw_bytes);
+
+// Orders rows first to last (inclusive) by ratio, largest first, into exactly the order that a
+// selection sort leaves: at each position the earliest row of largest ratio among the rest is
+// exchanged with the row there, so equal rows do not keep their order. Costs O(n log n).
+void sort_records(long long first, long long last);
+
+// Prints the ordered table and the totals to standard output.
+void print_summary();

@@ -1,0 +1,48 @@
+// Building the hand-made streams of the tests.
+#include "tests/stream_builder.h"
+
+namespace {
+
+void add_start_code(Bytes& stream, unsigned char value) {
+  stream.insert(stream.end(), {0x00, 0x00, 0x01, value});
+}
+
+}  // namespace
+
+void add_sequence_header(Bytes& stream, int width, int height) {
+  add_start_code(stream, 0xB3);
+  stream.push_back(static_cast<unsigned char>(width >> 4));
+  stream.push_back(static_cast<unsigned char>(((width & 0x0F) << 4) | (height >> 8)));
+  stream.push_back(static_cast<unsigned char>(height & 0xFF));
+  // aspect ratio and picture rate, bit rate, marker, buffer size, flags: no zero bytes
+  stream.insert(stream.end(), {0x14, 0xFF, 0xFF, 0xE0, 0xA0});
+}
+
+void add_gop_header(Bytes& stream) {
+  add_start_code(stream, 0xB8);
+  stream.insert(stream.end(), {0x80, 0x08, 0x00, 0x40});
+}
+
+void add_picture(Bytes& stream, int coding_type, int size) {
+  add_start_code(stream, 0x00);
+  stream.push_back(0x10);  // temporal_reference, high bits
+  stream.push_back(static_cast<unsigned char>(coding_type << 3 | 0x04));
+  stream.insert(stream.end(), static_cast<std::size_t>(size - 6), 0x5A);
+}
+
+void add_sequence_end(Bytes& stream) { add_start_code(stream, 0xB7); }
+
+Bytes pictures_stream(int width, int height, const std::string& types) {
+  Bytes stream;
+  add_sequence_header(stream, width, height);
+  for (char letter : types) {
+    const int coding_type = letter == 'I'   ? 1
+                            : letter == 'P' ? 2
+                            : letter == 'B' ? 3
+                                            : letter - '0';
+    add_picture(stream, coding_type, 100);
+  }
+  return stream;
+}
+
+std::string as_string(const Bytes& stream) { return std::string(stream.begin(), stream.end()); }

@@ -1,0 +1,27 @@
+// Small hand-built MPEG-1 video streams for the tests: each helper appends one syntax element.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// A sequence header of 12 bytes: start code, width and height, then fields the analyser skips.
+void add_sequence_header(Bytes& stream, int width, int height);
+
+// A group-of-pictures header of 8 bytes.
+void add_gop_header(Bytes& stream);
+
+// A picture of `size` bytes in all (at least 6), start code included: the start code, a
+// temporal_reference byte, a byte whose bits 5 to 3 hold coding_type, then filler.
+void add_picture(Bytes& stream, int coding_type, int size);
+
+// A sequence-end code of 4 bytes.
+void add_sequence_end(Bytes& stream);
+
+// A stream of pictures of 100 bytes each, one per letter of `types` (I, P, B, or a digit for a
+// raw coding type), after a sequence header of the given size.
+Bytes pictures_stream(int width, int height, const std::string& types);
+
+// The bytes as a string, for writing to a file.
+std::string as_string(const Bytes& stream);

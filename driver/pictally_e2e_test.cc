@@ -2,7 +2,11 @@
 // worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/run_binary.h"
 #include "tests/stream_builder.h"
@@ -314,6 +318,96 @@ TEST(pictally_e2e, wildcards_expand_in_name_order) {
   // "?" alone does not expand.
   expect_run(run_pictally_binary(folder.path(), "-2 'clips/?.m1v'"), "",
              "Error: Cannot open file clips/?.m1v.\n", 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(pictally_e2e, figures_past_32_bits_print_whole) {
+  ScratchFolder folder;
+  // 4095x4095, 50 I pictures, a sequence-end code: 12 + 5000 + 4 = 5016 bytes. One picture is
+  // 4095 x 4095 x 3 = 50307075 raw bytes, 50 of them 2515353750; 2515353750 / 5016 = 501466.
+  Bytes stream = pictures_stream(4095, 4095, std::string(50, 'I'));
+  add_sequence_end(stream);
+  folder.write("wide.m1v", as_string(stream));
+  folder.write("wide2.m1v", as_string(stream));
+  const auto report = [](const std::string& name) {
+    return report_header(name, "(4095x4095)") + std::string(50, 'I') +
+           "\n\nRecursive frame type sequence : I\n"
+           "                       Length : 1\n\n"
+           "# of I Frames : 50\n"
+           "Total Frames  : 50\n"
+           "Overall Compression : 2515353750:5016  or\n"
+           "                      501466 to 1\n\n";
+  };
+  const std::string row_tail =
+      "5016" + spaces(6) + "(4095x4095)" + spaces(3) + "50" + spaces(6) + "I" + spaces(9) + "501466\n";
+  expect_run(run_pictally_binary(folder.path(), "-2 wide.m1v wide2.m1v"),
+             report("WIDE.M1V") + report("WIDE2.M1V") +
+                 "\n*********************************************************\n\n"
+                 "MPEG Files (Ordered by Compression)\n"
+                 "-----------------------------------\n"
+                 "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
+                 "--------        --------   ----------  -------  -----  -----------\n"
+                 "WIDE.M1V" + spaces(9) + row_tail + "WIDE2.M1V" + spaces(8) + row_tail +
+                 "------------------------------------------------------------------\n"
+                 "Total Filesizes: 10032     Total Compression: 5030707500:10032  or\n" +
+                 spaces(46) + "501466 to 1\n",
+             "", 0);
+}
+
+TEST(pictally_e2e, odd_types_print_in_the_pattern_too) {
+  ScratchFolder folder;
+  // 16x16, runs I 5 three times and a fourth I, an end code: 12 + 700 + 4 = 716 bytes,
+  // raw 16 x 16 x 3 x 7 = 5376.
+  Bytes stream = pictures_stream(16, 16, "I5I5I5I");
+  add_sequence_end(stream);
+  folder.write("odd.m1v", as_string(stream));
+  expect_run(run_pictally_binary(folder.path(), "-2 odd.m1v"),
+             report_header("ODD.M1V", "(16x16)") +
+                 "I?I?I?I"
+                 "\n\nRecursive frame type sequence : I?\n"
+                 "                       Length : 2\n\n"
+                 "# of I Frames : 4\n"
+                 "Total Frames  : 7\n"
+                 "Overall Compression : 5376:716  or\n"
+                 "                      7 to 1\n\n",
+             "", 0);
+}
+
+TEST(pictally_e2e, every_file_joins_the_table_whatever_its_name) {
+  ScratchFolder folder;
+  // 201 streams without pictures, 16 bytes each; all ratios are 0, so no row moves.
+  const std::string long_name = "a_rather_long_file_name_of_more_than_forty_characters.m1v";
+  std::vector<std::string> names = {long_name};
+  for (int i = 0; i < 200; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.m1v", i);
+    names.push_back(name);
+  }
+  std::string reports;
+  std::string rows;
+  for (const std::string& name : names) {
+    folder.write("many/" + name, no_pictures_stream());
+    std::string shown = name;
+    for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    reports += no_pictures_report(shown, 2, "16");
+    rows += shown + spaces(std::max(0, 17 - static_cast<int>(shown.size()))) + "16" + spaces(8) +
+            "(720x576)" + spaces(5) + "0" + spaces(7) + spaces(10) + "0\n";
+  }
+  expect_run(run_pictally_binary(folder.path(), "-2 'many/*'"),
+             reports +
+                 "\n*********************************************************\n\n"
+                 "MPEG Files (Ordered by Compression)\n"
+                 "-----------------------------------\n"
+                 "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
+                 "--------        --------   ----------  -------  -----  -----------\n" +
+                 rows +
+                 "------------------------------------------------------------------\n"
+                 "Total Filesizes: 3216      Total Compression: 0:3216  or\n" +
+                 spaces(46) + "0 to 1\n",
+             "", 0);
 }
 
 }  // namespace

@@ -158,6 +158,7 @@ void analyze_file(std::string& file_name, ByteStream& stream) {
     std::printf("Sequence of Frames (Decoder's Viewpoint)\n");
     std::printf("----------------------------------------\n");
     eof_error = scan_all_pictures(stream);
+    finish_progress();
     count_picture(0, stream);
     report_pictures(file_name, position(stream));
   }

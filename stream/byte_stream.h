@@ -20,7 +20,7 @@ struct ByteStream {
 };
 
 // Bytes asked of a file by each read.
-constexpr std::size_t file_block_size = std::size_t{1} << 20;
+constexpr std::size_t file_block_size = std::size_t{1024} << 10;
 
 // Opens a file for binary reading. Returns false when it cannot be opened or is a directory.
 // Only one file stream is open at a time: they share one block buffer.

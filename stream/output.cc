@@ -1,17 +1,38 @@
 // Flushing and standard-error output shared by the driver and the report.
 #include "stream/output.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 
 bool errors_reported = false;
 
-void flush_progress() { std::fflush(stdout); }
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// When standard output was last flushed, if it has been; the first letter is shown at once.
+bool flushed = false;
+Clock::time_point last_flush;
+
+void flush_stdout() {
+  std::fflush(stdout);
+  flushed = true;
+  last_flush = Clock::now();
+}
+
+}  // namespace
+
+void flush_progress() {
+  if (!flushed || Clock::now() - last_flush >= std::chrono::milliseconds(50)) flush_stdout();
+}
+
+void finish_progress() { flush_stdout(); }
 
 namespace {
 
 void write_stderr(const char* format, std::va_list arguments) {
-  std::fflush(stdout);
+  flush_stdout();
   std::vfprintf(stderr, format, arguments);
 }
 

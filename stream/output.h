@@ -4,8 +4,12 @@
 // True once any "Error: ..." line has been written in this run.
 extern bool errors_reported;
 
-// Makes the progress letters printed so far visible.
+// Called after each progress letter: flushes standard output when at least 50 ms have passed
+// since the last flush, so the letter line keeps growing without a system call per picture.
 void flush_progress();
+
+// Flushes standard output now: at the end of a file's letters.
+void finish_progress();
 
 // Writes text to standard error, after flushing standard output so that both keep their order
 // when they go to the same file or pipe.

@@ -1,0 +1,8 @@
+// The bulk search for the start-code prefix 00 00 01 within one block of bytes.
+#pragma once
+
+// Returns a pointer just after the 0x01 of the first prefix (two or more 0x00 bytes, then 0x01)
+// that ends in [from, end), or null when none does. `zeros` holds the number of 0x00 bytes that
+// stand just before `from` (saturated at 2); when no prefix is found it is set to the count at
+// `end`, so a prefix split between two blocks is found with no special case.
+const unsigned char* find_prefix(const unsigned char* from, const unsigned char* end, int& zeros);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "stream/read_ahead.h"
+
 namespace {
 
 // The one block buffer of the open file stream; a run reads one file at a time.
@@ -38,6 +40,8 @@ ByteStream memory_byte_stream(const unsigned char* data, std::size_t size, std::
 }
 
 void close_byte_stream(ByteStream& stream) {
+  if (stream.read_ahead) stop_read_ahead();
+  stream.read_ahead = false;
   if (stream.file != nullptr) std::fclose(stream.file);
   stream.file = nullptr;
 }
@@ -46,9 +50,16 @@ bool refill(ByteStream& stream) {
   stream.block_start += stream.limit - stream.block;
   std::size_t got = 0;
   if (!stream.at_end) {
-    if (stream.file != nullptr) {
+    if (stream.read_ahead) {
+      got = next_read_ahead(stream.block);
+    } else if (stream.file != nullptr) {
       got = std::fread(stream.buffer, 1, stream.block_size, stream.file);
       stream.block = stream.buffer;
+      // A file that fills its first block is likely large: read the rest ahead of the scan.
+      if (got == stream.block_size) {
+        start_read_ahead(stream.file);
+        stream.read_ahead = true;
+      }
     } else {
       got = stream.memory_left < stream.block_size ? stream.memory_left : stream.block_size;
       stream.block = stream.memory;

@@ -17,10 +17,11 @@ struct ByteStream {
   const unsigned char* limit = nullptr;  // end of the current block
   long long block_start = 0;             // stream position of the first byte of the block
   bool at_end = false;                   // the input is exhausted; never read it again
+  bool read_ahead = false;               // later blocks come from the read-ahead worker
 };
 
 // Bytes asked of a file by each read.
-constexpr std::size_t file_block_size = std::size_t{1024} << 10;
+constexpr std::size_t file_block_size = std::size_t{256} << 10;
 
 // Opens a file for binary reading. Returns false when it cannot be opened or is a directory.
 // Only one file stream is open at a time: they share one block buffer.

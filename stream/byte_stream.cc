@@ -21,8 +21,10 @@ bool open_byte_stream(ByteStream& stream, const char* path) {
   if (std::filesystem::is_directory(path, error)) return false;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return false;
+#if !defined(PICTALLY_BYTEWISE)
   // The stream keeps its own large blocks; a second buffer inside the library would only copy.
   std::setvbuf(file, nullptr, _IONBF, 0);
+#endif
   stream.file = file;
   stream.buffer = file_block;
   stream.block_size = file_block_size;
@@ -53,13 +55,19 @@ bool refill(ByteStream& stream) {
     if (stream.read_ahead) {
       got = next_read_ahead(stream.block);
     } else if (stream.file != nullptr) {
-      got = std::fread(stream.buffer, 1, stream.block_size, stream.file);
       stream.block = stream.buffer;
+#if defined(PICTALLY_BYTEWISE)
+      const int byte = std::getc(stream.file);
+      got = byte == EOF ? 0 : 1;
+      stream.buffer[0] = static_cast<unsigned char>(byte);
+#else
+      got = std::fread(stream.buffer, 1, stream.block_size, stream.file);
       // A file that fills its first block is likely large: read the rest ahead of the scan.
       if (got == stream.block_size) {
         start_read_ahead(stream.file);
         stream.read_ahead = true;
       }
+#endif
     } else {
       got = stream.memory_left < stream.block_size ? stream.memory_left : stream.block_size;
       stream.block = stream.memory;

@@ -20,8 +20,14 @@ struct ByteStream {
   bool read_ahead = false;               // later blocks come from the read-ahead worker
 };
 
-// Bytes asked of a file by each read.
+#if defined(PICTALLY_BYTEWISE)
+// The one-byte-at-a-time variant, kept as the yardstick of the bulk reader: every byte is one
+// call into the C library.
+constexpr std::size_t file_block_size = 1;
+#else
+// Bytes asked of a file by each read: small enough to stay in the processor's cache.
 constexpr std::size_t file_block_size = std::size_t{256} << 10;
+#endif
 
 // Opens a file for binary reading. Returns false when it cannot be opened or is a directory.
 // Only one file stream is open at a time: they share one block buffer.

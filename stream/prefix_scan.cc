@@ -51,11 +51,28 @@ bool cpu_has_avx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
-
-const bool use_avx2 = cpu_has_avx2();
 #endif
 
+PrefixKernel fastest_kernel() {
+#if defined(PICTALLY_HAS_AVX2_PATH)
+  if (cpu_has_avx2()) return PrefixKernel::avx2;
+#endif
+#if defined(__SSE2__)
+  return PrefixKernel::sse2;
+#else
+  return PrefixKernel::bytes;
+#endif
+}
+
+PrefixKernel kernel = fastest_kernel();
+
 }  // namespace
+
+bool prefix_kernel_available(PrefixKernel candidate) {
+  return static_cast<int>(candidate) <= static_cast<int>(fastest_kernel());
+}
+
+void select_prefix_kernel(PrefixKernel chosen) { kernel = chosen; }
 
 const unsigned char* find_prefix(const unsigned char* from, const unsigned char* end, int& zeros) {
   const unsigned char* p = from;
@@ -81,14 +98,14 @@ const unsigned char* find_prefix(const unsigned char* from, const unsigned char*
   // test 64 or 16 positions at once through loads shifted back by one and two bytes, and stop at
   // the first chunk that holds a prefix, whose lowest set bit is the earliest one.
 #if defined(PICTALLY_HAS_AVX2_PATH)
-  if (use_avx2) {
+  if (kernel == PrefixKernel::avx2) {
     if (const unsigned char* found = find_one_avx2(p, end)) return found + 1;
   }
 #endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi8(1);
-  for (; end - p >= 16; p += 16) {
+  for (; kernel != PrefixKernel::bytes && end - p >= 16; p += 16) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i back1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
     const __m128i back2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 2));

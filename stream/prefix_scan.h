@@ -6,3 +6,12 @@
 // stand just before `from` (saturated at 2); when no prefix is found it is set to the count at
 // `end`, so a prefix split between two blocks is found with no special case.
 const unsigned char* find_prefix(const unsigned char* from, const unsigned char* end, int& zeros);
+
+// The ways of searching a block, slowest first. Each gives the same result.
+enum class PrefixKernel { bytes, sse2, avx2 };
+
+// True when this build and processor can use the kernel.
+bool prefix_kernel_available(PrefixKernel kernel);
+
+// Makes find_prefix use the kernel, which must be available. At start it uses the fastest.
+void select_prefix_kernel(PrefixKernel kernel);

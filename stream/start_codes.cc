@@ -7,6 +7,19 @@ int width = 0;
 int height = 0;
 
 void skip_to_prefix(ByteStream& stream) {
+#if defined(PICTALLY_BYTEWISE)
+  // One byte at a time, as the prefix is defined.
+  long long zeros = 0;
+  for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) {
+    if (byte == 0x00) {
+      ++zeros;
+    } else if (byte == 0x01 && zeros >= 2) {
+      return;
+    } else {
+      zeros = 0;
+    }
+  }
+#else
   // The zero run is carried from block to block; the search does not look back before the
   // position it starts at.
   int zeros = 0;
@@ -19,6 +32,7 @@ void skip_to_prefix(ByteStream& stream) {
     }
     stream.cursor = stream.limit;
   }
+#endif
 }
 
 int next_start_code(ByteStream& stream) {

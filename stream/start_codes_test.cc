@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stream/prefix_scan.h"
 #include "tests/stream_builder.h"
 
 namespace {
@@ -53,13 +54,26 @@ std::vector<long long> scan_by_definition(const Bytes& input) {
   }
 }
 
+// Compares the search with the definition through every kernel this processor runs, with
+// blocks so small that every code lands across a block boundary somewhere, and in one block.
 void expect_same_as_definition(const Bytes& input) {
   const std::vector<long long> expected = scan_by_definition(input);
-  for (std::size_t block = 1; block <= 17; ++block) {
-    SCOPED_TRACE("block size " + std::to_string(block));
-    EXPECT_EQ(scan_with_blocks(input, block), expected);
+  for (PrefixKernel kernel : {PrefixKernel::bytes, PrefixKernel::sse2, PrefixKernel::avx2}) {
+    if (!prefix_kernel_available(kernel)) continue;
+    select_prefix_kernel(kernel);
+    SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(kernel)));
+    for (std::size_t block = 1; block <= 17; ++block) {
+      SCOPED_TRACE("block size " + std::to_string(block));
+      EXPECT_EQ(scan_with_blocks(input, block), expected);
+    }
+    EXPECT_EQ(scan_with_blocks(input, input.size() + 1), expected);
   }
-  EXPECT_EQ(scan_with_blocks(input, input.size() + 1), expected);
+  for (PrefixKernel kernel : {PrefixKernel::avx2, PrefixKernel::sse2, PrefixKernel::bytes}) {
+    if (prefix_kernel_available(kernel)) {
+      select_prefix_kernel(kernel);
+      break;
+    }
+  }
 }
 
 TEST(start_codes, finds_codes_as_defined) {
@@ -118,6 +132,43 @@ TEST(start_codes, agrees_with_the_definition_on_random_streams) {
     }
     SCOPED_TRACE("round " + std::to_string(round));
     expect_same_as_definition(input);
+  }
+}
+
+// A seeded random stream built from pieces that stress the search: start codes of every value,
+// zero runs of every length, 00 01 near misses and ordinary bytes, cut off at a random point.
+Bytes random_stream(std::mt19937& random) {
+  Bytes stream;
+  const std::size_t pieces = random() % 120;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    switch (random() % 5) {
+      case 0:
+        stream.insert(stream.end(), {0x00, 0x00, 0x01, static_cast<unsigned char>(random())});
+        break;
+      case 1:
+        stream.insert(stream.end(), random() % 70, 0x00);
+        break;
+      case 2:
+        stream.insert(stream.end(), {0x00, 0x01});
+        break;
+      case 3:
+        stream.push_back(0x01);
+        break;
+      default:
+        for (std::size_t n = random() % 90; n > 0; --n) {
+          stream.push_back(static_cast<unsigned char>(random()));
+        }
+    }
+  }
+  stream.resize(stream.empty() ? 0 : random() % (stream.size() + 1));
+  return stream;
+}
+
+TEST(start_codes, agrees_with_the_definition_on_structured_random_streams) {
+  std::mt19937 random(4242);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    expect_same_as_definition(random_stream(random));
   }
 }
 

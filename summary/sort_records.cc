@@ -1,66 +1,79 @@
-// Ordering of the summary table by compression ratio, as a selection sort with a segment tree.
+// Ordering of the summary table by compression ratio: the selection sort's exchanges, found fast.
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "summary/summary.h"
 
-namespace {
-
-// A segment tree over positions 0..n-1 of the rows being ordered; each node holds the position of
-// the first largest ratio in its range, or -1 for an empty range.
-struct MaxTree {
-  FileRecord* rows;
-  std::size_t leaves;
-  std::vector<long long> node;
-
-  // The position of the first largest ratio of two candidates, `left` standing before `right`.
-  long long better(long long left, long long right) const {
-    if (left < 0) return right;
-    if (right < 0) return left;
-    return rows[right].ratio > rows[left].ratio ? right : left;
-  }
-
-  void set(long long position, long long value) {
-    std::size_t at = leaves + static_cast<std::size_t>(position);
-    node[at] = value;
-    for (at /= 2; at >= 1; at /= 2) node[at] = better(node[2 * at], node[2 * at + 1]);
-  }
-
-  // The first position of largest ratio in from..to (inclusive), or -1 when the range is empty.
-  long long first_max(long long from, long long to) const {
-    long long left = -1;
-    long long right = -1;
-    std::size_t lo = leaves + static_cast<std::size_t>(from);
-    std::size_t hi = leaves + static_cast<std::size_t>(to) + 1;
-    for (; lo < hi; lo /= 2, hi /= 2) {
-      if (lo & 1) left = better(left, node[lo++]);
-      if (hi & 1) right = better(node[--hi], right);
-    }
-    return better(left, right);
-  }
-};
-
-}  // namespace
-
+// A selection sort exchanges row i with the first row of largest ratio after it, when that ratio
+// is larger. Here the rows after i are kept in buckets, one per distinct ratio, each a min-heap of
+// the positions that hold that ratio; the first row of largest ratio is then the top of the
+// largest non-empty bucket. That largest ratio never grows as i advances (each step only takes a
+// ratio away), so one cursor walks down the buckets. Each step takes one position out of a bucket
+// and puts at most one back into the same bucket, so the buckets can share one fixed array. The
+// exchanges are made on row numbers, and the records moved once at the end.
 void sort_records(long long first, long long last) {
   if (last - first < 1) return;
-  const long long count = last - first + 1;
-  MaxTree tree{&file_records[static_cast<std::size_t>(first)], 1, {}};
-  while (tree.leaves < static_cast<std::size_t>(count)) tree.leaves *= 2;
-  tree.node.assign(2 * tree.leaves, -1);
-  for (long long p = 0; p < count; ++p) tree.node[tree.leaves + static_cast<std::size_t>(p)] = p;
-  for (std::size_t at = tree.leaves - 1; at >= 1; --at) {
-    tree.node[at] = tree.better(tree.node[2 * at], tree.node[2 * at + 1]);
+  FileRecord* const rows = &file_records[static_cast<std::size_t>(first)];
+  const std::size_t count = static_cast<std::size_t>(last - first + 1);
+
+  // Distinct ratios, largest first, and each row's bucket.
+  std::vector<long long> ratios(count);
+  for (std::size_t p = 0; p < count; ++p) ratios[p] = rows[p].ratio;
+  std::sort(ratios.begin(), ratios.end(), std::greater<>());
+  ratios.erase(std::unique(ratios.begin(), ratios.end()), ratios.end());
+  std::vector<std::size_t> bucket_at(count);
+  std::vector<std::size_t> bucket_start(ratios.size() + 1, 0);
+  for (std::size_t p = 0; p < count; ++p) {
+    bucket_at[p] = static_cast<std::size_t>(
+        std::lower_bound(ratios.begin(), ratios.end(), rows[p].ratio, std::greater<>()) -
+        ratios.begin());
+    ++bucket_start[bucket_at[p] + 1];
   }
-  for (long long i = 0; i + 1 < count; ++i) {
-    // Row i stays unless a later row has a strictly larger ratio; then the first such row of the
-    // largest ratio comes forward and row i takes its place.
-    tree.set(i, -1);
-    const long long best = tree.first_max(i + 1, count - 1);
-    if (tree.rows[best].ratio > tree.rows[i].ratio) {
-      std::swap(tree.rows[i], tree.rows[best]);
-      tree.set(best, best);
+  for (std::size_t b = 0; b < ratios.size(); ++b) bucket_start[b + 1] += bucket_start[b];
+
+  // Positions in increasing order within each bucket: already a valid min-heap.
+  std::vector<std::size_t> heap(count);
+  std::vector<std::size_t> bucket_size(ratios.size(), 0);
+  for (std::size_t p = 0; p < count; ++p) {
+    const std::size_t b = bucket_at[p];
+    heap[bucket_start[b] + bucket_size[b]++] = p;
+  }
+  const auto take_first = [&](std::size_t b) {
+    std::size_t* const begin = &heap[bucket_start[b]];
+    std::pop_heap(begin, begin + bucket_size[b], std::greater<>());
+    return begin[--bucket_size[b]];
+  };
+  const auto put_back = [&](std::size_t b, std::size_t position) {
+    std::size_t* const begin = &heap[bucket_start[b]];
+    begin[bucket_size[b]++] = position;
+    std::push_heap(begin, begin + bucket_size[b], std::greater<>());
+  };
+
+  std::vector<std::size_t> row_at(count);
+  for (std::size_t p = 0; p < count; ++p) row_at[p] = p;
+  std::size_t largest = 0;
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    // Position i is the smallest one left, so it is the top of its bucket.
+    const std::size_t own = bucket_at[i];
+    take_first(own);
+    while (bucket_size[largest] == 0) ++largest;
+    if (largest < own) {
+      const std::size_t best = take_first(largest);
+      std::swap(row_at[i], row_at[best]);
+      std::swap(bucket_at[i], bucket_at[best]);
+      put_back(own, best);
     }
   }
+
+  std::vector<FileRecord> ordered;
+  ordered.reserve(count);
+  for (std::size_t p = 0; p < count; ++p) {
+    // The rows are read in a scattered order: ask for a later one early.
+    if (p + 8 < count) __builtin_prefetch(&rows[row_at[p + 8]]);
+    ordered.push_back(std::move(rows[row_at[p]]));
+  }
+  std::move(ordered.begin(), ordered.end(), rows);
 }

@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "stream/read_ahead.h"
-
 namespace {
 
 // The one block buffer of the open file stream; a run reads one file at a time.
@@ -42,8 +40,6 @@ ByteStream memory_byte_stream(const unsigned char* data, std::size_t size, std::
 }
 
 void close_byte_stream(ByteStream& stream) {
-  if (stream.read_ahead) stop_read_ahead();
-  stream.read_ahead = false;
   if (stream.file != nullptr) std::fclose(stream.file);
   stream.file = nullptr;
 }
@@ -52,9 +48,7 @@ bool refill(ByteStream& stream) {
   stream.block_start += stream.limit - stream.block;
   std::size_t got = 0;
   if (!stream.at_end) {
-    if (stream.read_ahead) {
-      got = next_read_ahead(stream.block);
-    } else if (stream.file != nullptr) {
+    if (stream.file != nullptr) {
       stream.block = stream.buffer;
 #if defined(PICTALLY_BYTEWISE)
       const int byte = std::getc(stream.file);
@@ -62,11 +56,6 @@ bool refill(ByteStream& stream) {
       stream.buffer[0] = static_cast<unsigned char>(byte);
 #else
       got = std::fread(stream.buffer, 1, stream.block_size, stream.file);
-      // A file that fills its first block is likely large: read the rest ahead of the scan.
-      if (got == stream.block_size) {
-        start_read_ahead(stream.file);
-        stream.read_ahead = true;
-      }
 #endif
     } else {
       got = stream.memory_left < stream.block_size ? stream.memory_left : stream.block_size;

@@ -17,13 +17,12 @@ struct ByteStream {
   const unsigned char* limit = nullptr;  // end of the current block
   long long block_start = 0;             // stream position of the first byte of the block
   bool at_end = false;                   // the input is exhausted; never read it again
-  bool read_ahead = false;               // later blocks come from the read-ahead worker
 };
 
 #if defined(PICTALLY_BYTEWISE)
 // The one-byte-at-a-time variant, kept as the yardstick of the bulk reader: every byte is one
 // call into the C library.
-constexpr std::size_t file_block_size = 1;
+constexpr std::size_t file_block_size = std::size_t{256} << 10;
 #else
 // Bytes asked of a file by each read: small enough to stay in the processor's cache.
 constexpr std::size_t file_block_size = std::size_t{256} << 10;

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Benchmark of pictally against the cost of reading its input at all: makes the benchmark streams
+# with ffmpeg, builds pictally and its one-byte-at-a-time variant, times them side by side with
+# hyperfine, measures peak memory, and prints a table of ratios of medians.
+#
+# Usage: bench/run.sh [folder for the streams, default build/bench]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=${1:-$top/build/bench}
+mkdir -p "$work"
+cd "$top"
+
+missing=()
+command -v ffmpeg >/dev/null || missing+=(ffmpeg)
+command -v hyperfine >/dev/null || missing+=(hyperfine)
+[ -x /usr/bin/time ] || missing+=(time)
+command -v python3 >/dev/null || missing+=(python3)
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+# The streams, made once. big.m1v: one 72-second 352x288 stream (1800 pictures, GOPs of 15 with
+# 2 B pictures, no sequence-end code) written 120 times back to back: about 1 GiB and 216,000
+# pictures in a single sequence. mid.m1v: its first 10 MiB. small/: 10,000 copies of a 16-picture
+# 96x64 stream of about 4 KB.
+if [ ! -f "$work/big.m1v" ]; then
+  ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=352x288:rate=25 \
+    -frames:v 1800 -c:v mpeg1video -g 15 -bf 2 -b:v 1000k -maxrate 1000k -bufsize 1000k \
+    -f mpeg1video -y "$work/one.m1v"
+  for _ in $(seq 120); do cat "$work/one.m1v"; done > "$work/big.m1v.part"
+  mv "$work/big.m1v.part" "$work/big.m1v"
+fi
+[ -f "$work/mid.m1v" ] || head -c 10485760 "$work/big.m1v" > "$work/mid.m1v"
+if [ ! -f "$work/small/09999.m1v" ]; then
+  ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=96x64:rate=25 \
+    -frames:v 16 -c:v mpeg1video -g 15 -bf 2 -q:v 20 -f mpeg1video -y "$work/small.m1v"
+  mkdir -p "$work/small"
+  for i in $(seq -w 0 9999); do cp "$work/small.m1v" "$work/small/$i.m1v"; done
+fi
+
+# The program, and the same code built to read and search one byte at a time.
+cmake --workflow --preset release >/dev/null
+cmake -S . -B build/bytewise -G Ninja -DCMAKE_BUILD_TYPE=Release -DPICTALLY_BYTEWISE=ON \
+  -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/bytewise >/dev/null
+pictally=$top/build/release/pictally
+bytewise=$top/build/bytewise/pictally
+
+cd "$work"
+cat big.m1v mid.m1v small/* > /dev/null  # into the page cache
+hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export-json times.json \
+  -n cat 'cat big.m1v > /dev/null' \
+  -n level3 "$pictally -3 big.m1v > report.txt" \
+  -n level2-pipe "$pictally -2 big.m1v | cat > /dev/null" \
+  -n level1 "$pictally -1 big.m1v > /dev/null" \
+  -n bytewise3 "$bytewise -3 big.m1v > /dev/null" \
+  -n cat-files 'cat small/* > /dev/null' \
+  -n files-level2 "$pictally -2 'small/*' > /dev/null" >/dev/null 2>&1
+
+# Peak resident set in KiB; a premature-end error does not matter here.
+peak() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -n 1; }
+mid_kib=$(peak "$pictally" -3 mid.m1v)
+big_kib=$(peak "$pictally" -3 big.m1v)
+
+sort_line=""
+if (cd "$top" && cmake --preset test && cmake --build --preset test --target pictally_benchmarks) >/dev/null 2>&1; then
+  sort_line=$("$top/build/test/pictally_benchmarks" --benchmark_filter='sort_records_table/100000/100$' \
+    --benchmark_format=csv 2>/dev/null | tail -n 1)
+fi
+
+python3 - "$mid_kib" "$big_kib" "$sort_line" <<'PY'
+import json, sys
+mid_kib, big_kib, sort_line = sys.argv[1:4]
+median = {r["command"]: r["median"] for r in json.load(open("times.json"))["results"]}
+cat, files = median["cat"], median["cat-files"]
+rows = [
+    ("cat big.m1v > /dev/null", f"{cat * 1000:.0f} ms", "1.00", "-"),
+    ("pictally -3 big.m1v > report.txt", f"{median['level3'] * 1000:.0f} ms",
+     f"{median['level3'] / cat:.2f}", "at most 1.2"),
+    ("pictally -2 big.m1v | cat > /dev/null", f"{median['level2-pipe'] * 1000:.0f} ms",
+     f"{median['level2-pipe'] / cat:.2f}", "at most 1.2"),
+    ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
+    ("one-byte-at-a-time pictally -3 big.m1v", f"{median['bytewise3'] * 1000:.0f} ms",
+     f"{median['bytewise3'] / cat:.2f}",
+     f"pictally {median['bytewise3'] / median['level3']:.0f} times faster (at least 20)"),
+    ("cat small/* > /dev/null (10,000 files)", f"{files * 1000:.0f} ms", "1.00", "-"),
+    ("pictally -2 'small/*' (10,000 files)", f"{median['files-level2'] * 1000:.0f} ms",
+     f"{median['files-level2'] / files:.2f}", "at most 1.0"),
+    ("peak memory, pictally -3 on 10 MiB", f"{int(mid_kib) / 1024:.1f} MiB", "-", "at most 16 MiB"),
+    ("peak memory, pictally -3 on 1 GiB", f"{int(big_kib) / 1024:.1f} MiB", "-", "the same"),
+]
+if sort_line:
+    fields = sort_line.split(",")
+    rows.append(("ordering 100,000 records", f"{float(fields[2]) / 1e6:.1f} ms", "-", "under 50 ms"))
+print("| measurement | median | ratio to cat | target |")
+print("| --- | --- | --- | --- |")
+for row in rows:
+    print("| " + " | ".join(row) + " |")
+PY

@@ -49,7 +49,8 @@ bool scan_types_present(ByteStream& stream) {
   bool eof_error = false;
   bool done = false;
   while (!done) {
-    const int code = next_start_code(stream);
+    // Other start codes change nothing here: the counts that end the scan move only at pictures.
+    const int code = next_picture_or_end_code(stream);
     if (code == -1) {
       eof_error = true;
       done = true;
@@ -80,7 +81,7 @@ void report_types_present(const std::string& name) {
 // stream ended before the sequence-end code.
 bool scan_all_pictures(ByteStream& stream) {
   for (;;) {
-    const int code = next_start_code(stream);
+    const int code = next_picture_or_end_code(stream);
     if (code == -1) return true;
     if (code == picture_start_code) count_picture(1, stream);
     if (code == sequence_end_code) return false;

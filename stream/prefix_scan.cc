@@ -10,38 +10,56 @@
 
 namespace {
 
+// True when the prefix whose 0x01 is at p is to be reported by a search that passes over all but
+// picture and sequence-end codes: its value byte is one of those, or lies past the block.
+bool wanted_value_after(const unsigned char* p, const unsigned char* end) {
+  return p + 1 == end || p[1] == 0x00 || p[1] == 0xB7;
+}
+
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #define PICTALLY_HAS_AVX2_PATH 1
 
 // Looks for a prefix ending in the 64-byte chunks from p on. Returns the 0x01 of the first one,
-// or null with p at the first position that has fewer than 64 bytes left. Requires that p - 2
+// or null with p at the first position where a chunk and the byte after it no longer fit. With
+// `filtered`, a prefix counts only when the byte after it is 0x00 or 0xB7. Requires that p - 2
 // is still inside the block.
 //
 // Invariant: every prefix ending before p has been ruled out. A chunk is first filtered for a
 // pair of zero bytes starting in [p - 2, p + 62), which any prefix ending in [p, p + 64) needs
 // and which compressed data rarely holds; only then are its 64 positions tested exactly.
+template <bool filtered>
 __attribute__((target("avx2"))) const unsigned char* find_one_avx2(const unsigned char*& p,
                                                                     const unsigned char* end) {
 #define PICTALLY_LOAD(at) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
   const __m256i zero = _mm256_setzero_si256();
   const __m256i one = _mm256_set1_epi8(1);
+  const __m256i sequence_end = _mm256_set1_epi8(static_cast<char>(0xB7));
+#define PICTALLY_WANTED(value) \
+  _mm256_or_si256(_mm256_cmpeq_epi8(value, zero), _mm256_cmpeq_epi8(value, sequence_end))
   const unsigned char* at = p;
-  for (; end - at >= 64; at += 64) {
+  for (; end - at >= 64 + (filtered ? 1 : 0); at += 64) {
     const __m256i back1_low = PICTALLY_LOAD(at - 1);
     const __m256i back1_high = PICTALLY_LOAD(at + 31);
     const __m256i pairs_low = _mm256_or_si256(back1_low, PICTALLY_LOAD(at - 2));
     const __m256i pairs_high = _mm256_or_si256(back1_high, PICTALLY_LOAD(at + 30));
-    const __m256i no_pair = _mm256_min_epu8(pairs_low, pairs_high);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(no_pair, zero)) == 0) continue;
-    const __m256i low = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at), one),
-                                         _mm256_cmpeq_epi8(pairs_low, zero));
-    const __m256i high = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at + 32), one),
-                                          _mm256_cmpeq_epi8(pairs_high, zero));
+    if (!filtered) {
+      const __m256i no_pair = _mm256_min_epu8(pairs_low, pairs_high);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(no_pair, zero)) == 0) continue;
+    }
+    __m256i low = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at), one),
+                                   _mm256_cmpeq_epi8(pairs_low, zero));
+    __m256i high = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at + 32), one),
+                                    _mm256_cmpeq_epi8(pairs_high, zero));
+    if (filtered) {
+      low = _mm256_and_si256(low, PICTALLY_WANTED(PICTALLY_LOAD(at + 1)));
+      high = _mm256_and_si256(high, PICTALLY_WANTED(PICTALLY_LOAD(at + 33)));
+    }
     const std::uint64_t mask =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
     if (mask != 0) return at + __builtin_ctzll(mask);
   }
+#undef PICTALLY_WANTED
 #undef PICTALLY_LOAD
   p = at;
   return nullptr;
@@ -66,22 +84,15 @@ PrefixKernel fastest_kernel() {
 
 PrefixKernel kernel = fastest_kernel();
 
-}  // namespace
-
-bool prefix_kernel_available(PrefixKernel candidate) {
-  return static_cast<int>(candidate) <= static_cast<int>(fastest_kernel());
-}
-
-void select_prefix_kernel(PrefixKernel chosen) { kernel = chosen; }
-
-const unsigned char* find_prefix(const unsigned char* from, const unsigned char* end, int& zeros) {
+template <bool filtered>
+const unsigned char* find(const unsigned char* from, const unsigned char* end, int& zeros) {
   const unsigned char* p = from;
   if (zeros != 0 || end - from < 2) {
     // The first two bytes may complete a prefix begun before `from`: follow the zero run there.
     for (; p != end && p != from + 2; ++p) {
       if (*p == 0x00) {
         zeros = zeros < 2 ? zeros + 1 : 2;
-      } else if (*p == 0x01 && zeros >= 2) {
+      } else if (*p == 0x01 && zeros >= 2 && (!filtered || wanted_value_after(p, end))) {
         return p + 1;
       } else {
         zeros = 0;
@@ -94,30 +105,58 @@ const unsigned char* find_prefix(const unsigned char* from, const unsigned char*
   }
 
   // From here on p - 2 >= from, so a prefix ends at p exactly when p[0] is 0x01 and p[-1] and
-  // p[-2] are 0x00: each position is decided by bytes inside the block alone. The vector loops
-  // test 64 or 16 positions at once through loads shifted back by one and two bytes, and stop at
-  // the first chunk that holds a prefix, whose lowest set bit is the earliest one.
+  // p[-2] are 0x00: each position is decided by bytes inside the block alone. A prefix passed
+  // over by the filter changes nothing after it, since its value byte is neither 0x00 nor 0x01
+  // that a later prefix could use. The vector loops test 64 or 16 positions at once through loads
+  // shifted back by one and two bytes (and on by one for the filter), and stop at the first chunk
+  // that holds a prefix, whose lowest set bit is the earliest one.
 #if defined(PICTALLY_HAS_AVX2_PATH)
   if (kernel == PrefixKernel::avx2) {
-    if (const unsigned char* found = find_one_avx2(p, end)) return found + 1;
+    if (const unsigned char* found = find_one_avx2<filtered>(p, end)) return found + 1;
   }
 #endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi8(1);
-  for (; kernel != PrefixKernel::bytes && end - p >= 16; p += 16) {
+  const __m128i sequence_end = _mm_set1_epi8(static_cast<char>(0xB7));
+  for (; kernel != PrefixKernel::bytes && end - p >= 16 + (filtered ? 1 : 0); p += 16) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i back1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
     const __m128i back2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 2));
-    const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(here, one),
-                                      _mm_cmpeq_epi8(_mm_or_si128(back1, back2), zero));
+    __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(here, one),
+                                _mm_cmpeq_epi8(_mm_or_si128(back1, back2), zero));
+    if (filtered) {
+      const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+      hit = _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(value, zero),
+                                            _mm_cmpeq_epi8(value, sequence_end)));
+    }
     const int mask = _mm_movemask_epi8(hit);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask)) + 1;
   }
 #endif
   for (; p != end; ++p) {
-    if (p[0] == 0x01 && p[-1] == 0x00 && p[-2] == 0x00) return p + 1;
+    if (p[0] == 0x01 && p[-1] == 0x00 && p[-2] == 0x00 &&
+        (!filtered || wanted_value_after(p, end))) {
+      return p + 1;
+    }
   }
   zeros = end[-1] != 0x00 ? 0 : end[-2] != 0x00 ? 1 : 2;
   return nullptr;
+}
+
+}  // namespace
+
+bool prefix_kernel_available(PrefixKernel candidate) {
+  return static_cast<int>(candidate) <= static_cast<int>(fastest_kernel());
+}
+
+void select_prefix_kernel(PrefixKernel chosen) { kernel = chosen; }
+
+const unsigned char* find_prefix(const unsigned char* from, const unsigned char* end, int& zeros) {
+  return find<false>(from, end, zeros);
+}
+
+const unsigned char* find_picture_or_end_prefix(const unsigned char* from,
+                                                const unsigned char* end, int& zeros) {
+  return find<true>(from, end, zeros);
 }

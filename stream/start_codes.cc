@@ -6,6 +6,26 @@
 int width = 0;
 int height = 0;
 
+namespace {
+
+// Moves the stream just past the first prefix that `find` reports, or to its end. The zero run is
+// carried from block to block; the search does not look back before where it starts.
+template <const unsigned char* (*find)(const unsigned char*, const unsigned char*, int&)>
+void skip_past(ByteStream& stream) {
+  int zeros = 0;
+  for (;;) {
+    if (stream.cursor == stream.limit && !refill(stream)) return;
+    const unsigned char* after = find(stream.cursor, stream.limit, zeros);
+    if (after != nullptr) {
+      stream.cursor = after;
+      return;
+    }
+    stream.cursor = stream.limit;
+  }
+}
+
+}  // namespace
+
 void skip_to_prefix(ByteStream& stream) {
 #if defined(PICTALLY_BYTEWISE)
   // One byte at a time, as the prefix is defined.
@@ -20,24 +40,26 @@ void skip_to_prefix(ByteStream& stream) {
     }
   }
 #else
-  // The zero run is carried from block to block; the search does not look back before the
-  // position it starts at.
-  int zeros = 0;
-  for (;;) {
-    if (stream.cursor == stream.limit && !refill(stream)) return;
-    const unsigned char* after = find_prefix(stream.cursor, stream.limit, zeros);
-    if (after != nullptr) {
-      stream.cursor = after;
-      return;
-    }
-    stream.cursor = stream.limit;
-  }
+  skip_past<find_prefix>(stream);
 #endif
 }
 
 int next_start_code(ByteStream& stream) {
   skip_to_prefix(stream);
   return read_byte(stream);
+}
+
+int next_picture_or_end_code(ByteStream& stream) {
+  for (;;) {
+#if defined(PICTALLY_BYTEWISE)
+    const int code = next_start_code(stream);
+#else
+    skip_past<find_picture_or_end_prefix>(stream);
+    // A prefix found at the end of a block may still have any value.
+    const int code = read_byte(stream);
+#endif
+    if (code == -1 || code == picture_start_code || code == sequence_end_code) return code;
+  }
 }
 
 void read_picture_size(ByteStream& stream) {

@@ -20,6 +20,11 @@ void skip_to_prefix(ByteStream& stream);
 // returns -1 when the stream ended first.
 int next_start_code(ByteStream& stream);
 
+// Finds the next picture start code or sequence-end code, passing over every other start code,
+// and returns its value, leaving the stream just after it; returns -1 when the stream ended
+// first. The same as calling next_start_code until one of the two comes, only faster.
+int next_picture_or_end_code(ByteStream& stream);
+
 // Reads the three bytes after a sequence-header code into width and height. A byte missing at
 // the end of the stream enters as -1, which makes the affected value negative.
 void read_picture_size(ByteStream& stream);

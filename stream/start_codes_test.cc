@@ -54,10 +54,36 @@ std::vector<long long> scan_by_definition(const Bytes& input) {
   }
 }
 
+// The picture and end codes a scan meets, by the definition: every start code in turn, keeping
+// only those, through the end of the input.
+std::vector<long long> picture_or_end_by_definition(const Bytes& input) {
+  const std::vector<long long> all = scan_by_definition(input);
+  std::vector<long long> kept;
+  for (std::size_t i = 0; i < all.size(); i += 2) {
+    if (all[i + 1] == -1 || all[i + 1] == 0x00 || all[i + 1] == 0xB7) {
+      kept.push_back(all[i]);
+      kept.push_back(all[i + 1]);
+    }
+  }
+  return kept;
+}
+
+std::vector<long long> picture_or_end_with_blocks(const Bytes& input, std::size_t block_size) {
+  ByteStream stream = memory_byte_stream(input.data(), input.size(), block_size);
+  std::vector<long long> stops;
+  for (;;) {
+    const int code = next_picture_or_end_code(stream);
+    stops.push_back(position(stream));
+    stops.push_back(code);
+    if (code == -1) return stops;
+  }
+}
+
 // Compares the search with the definition through every kernel this processor runs, with
 // blocks so small that every code lands across a block boundary somewhere, and in one block.
 void expect_same_as_definition(const Bytes& input) {
   const std::vector<long long> expected = scan_by_definition(input);
+  const std::vector<long long> expected_pictures = picture_or_end_by_definition(input);
   for (PrefixKernel kernel : {PrefixKernel::bytes, PrefixKernel::sse2, PrefixKernel::avx2}) {
     if (!prefix_kernel_available(kernel)) continue;
     select_prefix_kernel(kernel);
@@ -65,8 +91,10 @@ void expect_same_as_definition(const Bytes& input) {
     for (std::size_t block = 1; block <= 17; ++block) {
       SCOPED_TRACE("block size " + std::to_string(block));
       EXPECT_EQ(scan_with_blocks(input, block), expected);
+      EXPECT_EQ(picture_or_end_with_blocks(input, block), expected_pictures);
     }
     EXPECT_EQ(scan_with_blocks(input, input.size() + 1), expected);
+    EXPECT_EQ(picture_or_end_with_blocks(input, input.size() + 1), expected_pictures);
   }
   for (PrefixKernel kernel : {PrefixKernel::avx2, PrefixKernel::sse2, PrefixKernel::bytes}) {
     if (prefix_kernel_available(kernel)) {
@@ -142,9 +170,15 @@ Bytes random_stream(std::mt19937& random) {
   const std::size_t pieces = random() % 120;
   for (std::size_t i = 0; i < pieces; ++i) {
     switch (random() % 5) {
-      case 0:
-        stream.insert(stream.end(), {0x00, 0x00, 0x01, static_cast<unsigned char>(random())});
+      case 0: {
+        // Picture and end codes often, so that the filtered search has something to find.
+        const unsigned pick = random() % 4;
+        const unsigned char value = pick == 0   ? 0x00
+                                    : pick == 1 ? 0xB7
+                                                : static_cast<unsigned char>(random());
+        stream.insert(stream.end(), {0x00, 0x00, 0x01, value});
         break;
+      }
       case 1:
         stream.insert(stream.end(), random() % 70, 0x00);
         break;

@@ -77,7 +77,7 @@ rows = [
     ("cat big.m1v > /dev/null", f"{cat * 1000:.0f} ms", "1.00", "-"),
     ("pictally -3 big.m1v > report.txt", f"{median['level3'] * 1000:.0f} ms",
      f"{median['level3'] / cat:.2f}", "at most 1.2"),
-    ("pictally -2 big.m1v | cat > /dev/null", f"{median['level2-pipe'] * 1000:.0f} ms",
+    ("pictally -2 big.m1v \\| cat > /dev/null", f"{median['level2-pipe'] * 1000:.0f} ms",
      f"{median['level2-pipe'] / cat:.2f}", "at most 1.2"),
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
     ("one-byte-at-a-time pictally -3 big.m1v", f"{median['bytewise3'] * 1000:.0f} ms",
@@ -90,8 +90,8 @@ rows = [
     ("peak memory, pictally -3 on 1 GiB", f"{int(big_kib) / 1024:.1f} MiB", "-", "the same"),
 ]
 if sort_line:
-    fields = sort_line.split(",")
-    rows.append(("ordering 100,000 records", f"{float(fields[2]) / 1e6:.1f} ms", "-", "under 50 ms"))
+    fields = sort_line.split(",")  # name, iterations, real_time, cpu_time, time_unit, ...
+    rows.append(("ordering 100,000 records", f"{float(fields[2]):.1f} {fields[4]}", "-", "under 50 ms"))
 print("| measurement | median | ratio to cat | target |")
 print("| --- | --- | --- | --- |")
 for row in rows:

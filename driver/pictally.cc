@@ -20,15 +20,13 @@ void print_usage() {
   print_to_stderr("Pictally by the Pictally developers\n");
 }
 
-namespace {
+void begin_run() {
+  errors_reported = false;
+  header_pending = true;
+  reset_summary();
+}
 
-// Checks that the first start code of a file is a sequence header and, if so, analyses it.
-void process_file(const std::string& argument) {
-  ByteStream stream;
-  if (!open_byte_stream(stream, argument.c_str())) {
-    print_error("Error: Cannot open file %s.\n", argument.c_str());
-    return;
-  }
+void analyze_input(const std::string& argument, ByteStream& stream) {
   skip_to_prefix(stream);
   if (read_byte(stream) == sequence_header_code) {
     std::string file_name = argument;
@@ -36,6 +34,17 @@ void process_file(const std::string& argument) {
   } else {
     print_error("Error: %s is not a valid MPEG video stream.\n", argument.c_str());
   }
+}
+
+namespace {
+
+void process_file(const std::string& argument) {
+  ByteStream stream;
+  if (!open_byte_stream(stream, argument.c_str())) {
+    print_error("Error: Cannot open file %s.\n", argument.c_str());
+    return;
+  }
+  analyze_input(argument, stream);
   close_byte_stream(stream);
 }
 
@@ -43,10 +52,7 @@ void process_file(const std::string& argument) {
 
 int run_pictally(std::vector<std::string> arguments) {
   // A run starts from scratch, so that runs in one process are independent of each other.
-  errors_reported = false;
-  header_pending = true;
-  reset_summary();
-
+  begin_run();
   expand_wildcards(arguments);
   if (arguments.size() < 2) {
     print_usage();

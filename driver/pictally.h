@@ -4,8 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "stream/byte_stream.h"
+
 // Writes the usage text to standard error.
 void print_usage();
+
+// Prepares a run: no errors yet, the level-1 header still to print, an empty summary table.
+void begin_run();
+
+// The treatment of one opened input, named `argument`: checks that its first start code is a
+// sequence header and, if so, analyses it; otherwise reports that it is not a video stream.
+void analyze_input(const std::string& argument, ByteStream& stream);
 
 // Runs the analyser on an argument vector whose first entry is the program name, as main
 // receives it. Returns the exit status: 0 when every file was analysed without an error message,

@@ -8,157 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/expected_reports.h"
 #include "tests/run_binary.h"
 #include "tests/stream_builder.h"
 
 namespace {
-
-std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
-
-const std::string usage_text =
-    "\nUsage: Pictally [-123] filename.mpg [filename.mpg ...]\n\n"
-    "       1 - Reports resolution and frame types(IPB) present(very fast)\n"
-    "       2 - More detail than 1, including # of each frame type\n"
-    "           present and overall compression\n"
-    "       3 - (Default) Reports the most information\n\n"
-    "Pictally by the Pictally developers\n";
-
-const std::string level1_header =
-    "\nPictally version 1.0\n"
-    "--------------------\n"
-    "Filename                  Frame Resolution     Frame Types Present\n"
-    "--------                  ----------------     -------------------\n";
-
-std::string report_header(const std::string& name, const std::string& size) {
-  return "\nPictally version 1.0\n"
-         "--------------------\n" +
-         name + " is " + size + "\n\n" +
-         "Sequence of Frames (Decoder's Viewpoint)\n"
-         "----------------------------------------\n";
-}
-
-// 352x240, twelve pictures of 100 bytes, I B B P B B P B B P B B, no sequence-end code: 1212 bytes.
-std::string twelve_stream() { return as_string(pictures_stream(352, 240, "IBBPBBPBBPBB")); }
-
-// 176x144, three runs I B B P B B P and a fourth I; a GOP header before each I, pictures of 50
-// bytes, a sequence-end code: 12 + 4 * 8 + 22 * 50 + 4 = 1148 bytes.
-std::string gops_stream() {
-  Bytes stream;
-  add_sequence_header(stream, 176, 144);
-  for (char letter : std::string("IBBPBBPIBBPBBPIBBPBBPI")) {
-    if (letter == 'I') add_gop_header(stream);
-    add_picture(stream, letter == 'I' ? 1 : letter == 'P' ? 2 : 3, 50);
-  }
-  add_sequence_end(stream);
-  return as_string(stream);
-}
-
-// 720x576, a sequence header and a sequence-end code only: 16 bytes.
-std::string no_pictures_stream() {
-  Bytes stream;
-  add_sequence_header(stream, 720, 576);
-  add_sequence_end(stream);
-  return as_string(stream);
-}
-
-// Raw size of one 352x240 picture: 84480 pixels, 253440 bytes; the file holds 1212 bytes.
-// Picture k's bytes run to just after picture k+1's start code: 100 each, the last 96.
-// I: 100; P: 3 x 100; B: 7 x 100 + 96 = 796.
-std::string twelve_level3(const std::string& name) {
-  return report_header(name, "(352x240)") +
-         "IBBPBBPBBPBB"
-         "\n\nRecursive frame type sequence : None found.\n\n"
-         "# of I Frames : 1\n"
-         "Average Size  : 100 Bytes\n"
-         "Compression   : 253440:100  or\n"
-         "                2534 to 1\n\n"
-         "# of P Frames : 3\n"
-         "Average Size  : 100 Bytes\n"
-         "Compression   : 760320:300  or\n"
-         "                2534 to 1\n\n"
-         "# of B Frames : 8\n"
-         "Average Size  : 99 Bytes\n"
-         "Compression   : 2027520:796  or\n"
-         "                2547 to 1\n\n"
-         "Total Frames        : 12\n"
-         "Overall Avg Size    : 101 Bytes\n"
-         "Overall Compression : 3041280:1212  or\n"
-         "                      2509 to 1\n\n";
-}
-
-std::string twelve_level2(const std::string& name) {
-  return report_header(name, "(352x240)") +
-         "IBBPBBPBBPBB"
-         "\n\nRecursive frame type sequence : None found.\n\n"
-         "# of I Frames : 1\n"
-         "# of P Frames : 3\n"
-         "# of B Frames : 8\n"
-         "Total Frames  : 12\n"
-         "Overall Compression : 3041280:1212  or\n"
-         "                      2509 to 1\n\n";
-}
-
-// One 176x144 picture is 76032 raw bytes. The P pictures before each GOP header get 58 bytes,
-// every other picture 50: I 4 x 50; P 3 x 58 + 3 x 50 = 324; B 12 x 50 = 600.
-std::string gops_level3(const std::string& name) {
-  return report_header(name, "(176x144)") +
-         "IBBPBBPIBBPBBPIBBPBBPI"
-         "\n\nRecursive frame type sequence : IBBPBBP\n"
-         "                       Length : 7\n\n"
-         "# of I Frames : 4\n"
-         "Average Size  : 50 Bytes\n"
-         "Compression   : 304128:200  or\n"
-         "                1520 to 1\n\n"
-         "# of P Frames : 6\n"
-         "Average Size  : 54 Bytes\n"
-         "Compression   : 456192:324  or\n"
-         "                1408 to 1\n\n"
-         "# of B Frames : 12\n"
-         "Average Size  : 50 Bytes\n"
-         "Compression   : 912384:600  or\n"
-         "                1520 to 1\n\n"
-         "Total Frames        : 22\n"
-         "Overall Avg Size    : 52 Bytes\n"
-         "Overall Compression : 1672704:1148  or\n"
-         "                      1457 to 1\n\n";
-}
-
-std::string gops_level2(const std::string& name) {
-  return report_header(name, "(176x144)") +
-         "IBBPBBPIBBPBBPIBBPBBPI"
-         "\n\nRecursive frame type sequence : IBBPBBP\n"
-         "                       Length : 7\n\n"
-         "# of I Frames : 4\n"
-         "# of P Frames : 6\n"
-         "# of B Frames : 12\n"
-         "Total Frames  : 22\n"
-         "Overall Compression : 1672704:1148  or\n"
-         "                      1457 to 1\n\n";
-}
-
-// The table after the twelve-picture file (ratio 2509) and the GOP file (1457), in either
-// order of analysis: 1212 + 1148 = 2360 bytes, 3041280 + 1672704 = 4713984 raw bytes.
-std::string twelve_and_gops_summary(const std::string& twelve, const std::string& gops) {
-  return "\n*********************************************************\n\n"
-         "MPEG Files (Ordered by Compression)\n"
-         "-----------------------------------\n"
-         "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
-         "--------        --------   ----------  -------  -----  -----------\n" +
-         twelve + spaces(17 - static_cast<int>(twelve.size())) + "1212" + spaces(6) + "(352x240)" +
-         spaces(5) + "12" + spaces(6) + "IPB" + spaces(7) + "2509\n" + gops +
-         spaces(17 - static_cast<int>(gops.size())) + "1148" + spaces(6) + "(176x144)" + spaces(5) +
-         "22" + spaces(6) + "IPB" + spaces(7) + "1457\n" +
-         "------------------------------------------------------------------\n"
-         "Total Filesizes: 2360      Total Compression: 4713984:2360  or\n" +
-         spaces(46) + "1997 to 1\n";
-}
-
-void expect_run(const RunResult& result, const std::string& out, const std::string& err,
-                int status) {
-  EXPECT_EQ(result.out, out);
-  EXPECT_EQ(result.err, err);
-  EXPECT_EQ(result.status, status);
-}
 
 TEST(pictally_e2e, usage_and_switches) {
   ScratchFolder folder;
@@ -196,16 +50,6 @@ TEST(pictally_e2e, premature_end_follows_the_report) {
   // Both streams into one file: the error line stands after the whole report.
   expect_run(run_pictally_binary(folder.path(), "-2 videos/twelve.m1v", true),
              twelve_level2("TWELVE.M1V") + error, "", 1);
-}
-
-// The report on the 720x576 stream without pictures, for a file of `bytes` bytes.
-std::string no_pictures_report(const std::string& name, int level, const std::string& bytes) {
-  return report_header(name, "(720x576)") + "\n\nRecursive frame type sequence : None found.\n\n" +
-         (level == 2 ? "Total Frames  : 0\n"
-                     : "Total Frames        : 0\n"
-                       "Overall Avg Size    : 0 Bytes\n") +
-         "Overall Compression : 0:" + bytes + "  or\n" +
-         "                      0 to 1\n\n";
 }
 
 TEST(pictally_e2e, stream_without_pictures) {

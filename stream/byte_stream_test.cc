@@ -54,6 +54,24 @@ TEST(byte_stream, reads_a_file_larger_than_a_block) {
   }
 }
 
+TEST(byte_stream, a_file_that_shrinks_while_read_ends_where_it_now_ends) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "pictally_byte_stream_shrinks.bin";
+  std::ofstream(path, std::ios::binary) << std::string(4 * file_block_size, 'x');
+
+  ByteStream stream;
+  ASSERT_TRUE(open_byte_stream(stream, path.string().c_str()));
+  ASSERT_EQ(read_byte(stream), 'x');  // the first block is in
+  const std::uintmax_t new_size = file_block_size + 1000;
+  std::filesystem::resize_file(path, new_size);
+  long long count = 1;
+  while (read_byte(stream) != -1) ++count;
+  close_byte_stream(stream);
+  std::filesystem::remove(path);
+  EXPECT_EQ(count, static_cast<long long>(new_size));
+  EXPECT_EQ(position(stream), static_cast<long long>(new_size));
+}
+
 TEST(byte_stream, refuses_a_missing_file_and_a_directory) {
   ByteStream stream;
   EXPECT_FALSE(open_byte_stream(stream, "/nonexistent/pictally/file.m1v"));

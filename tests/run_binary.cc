@@ -38,13 +38,14 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 RunResult run_pictally_binary(const std::filesystem::path& folder, const std::string& arguments,
-                              bool merged) {
+                              bool merged, const std::string& prelude) {
   const std::filesystem::path out = folder / ".stdout";
   const std::filesystem::path err = folder / ".stderr";
   const std::string redirect =
       merged ? " >'" + out.string() + "' 2>&1" : " >'" + out.string() + "' 2>'" + err.string() + "'";
-  const std::string command =
-      "cd '" + folder.string() + "' && '" PICTALLY_BINARY "' " + arguments + redirect + " </dev/null";
+  const std::string input = prelude.empty() ? " </dev/null" : "";
+  const std::string command = "cd '" + folder.string() + "' && " + prelude + "'" PICTALLY_BINARY
+                              "' " + arguments + redirect + input;
   const int status = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -29,9 +29,10 @@ class ScratchFolder {
 };
 
 // Runs the binary with a shell-quoted argument text inside `folder`; stdout and stderr go to
-// separate files, or, with `merged`, both to one.
+// separate files, or, with `merged`, both to one. `prelude` is shell text put right before the
+// binary, such as "cat clip.m1v | " to feed its standard input.
 RunResult run_pictally_binary(const std::filesystem::path& folder, const std::string& arguments,
-                              bool merged = false);
+                              bool merged = false, const std::string& prelude = "");
 
 // Reads a whole file as bytes.
 std::string read_file(const std::filesystem::path& path);

@@ -1,13 +1,9 @@
 // Building the hand-made streams of the tests.
 #include "tests/stream_builder.h"
 
-namespace {
-
 void add_start_code(Bytes& stream, unsigned char value) {
   stream.insert(stream.end(), {0x00, 0x00, 0x01, value});
 }
-
-}  // namespace
 
 void add_sequence_header(Bytes& stream, int width, int height) {
   add_start_code(stream, 0xB3);
@@ -46,3 +42,37 @@ Bytes pictures_stream(int width, int height, const std::string& types) {
 }
 
 std::string as_string(const Bytes& stream) { return std::string(stream.begin(), stream.end()); }
+
+Bytes random_mpeg_stream(std::mt19937& random) {
+  Bytes stream(random() % 4 == 0 ? random() % 40 : 0, 0x00);  // leading zeros, sometimes
+  if (random() % 8 != 0) add_sequence_header(stream, random() % 4096, random() % 4096);
+  const std::size_t pieces = random() % 200;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    switch (random() % 8) {
+      case 0:
+        add_sequence_header(stream, random() % 4096, random() % 4096);
+        break;
+      case 1:
+        add_gop_header(stream);
+        break;
+      case 2:  // another start code: slice, user data, extension, or any value
+        add_start_code(stream, static_cast<unsigned char>(random()));
+        break;
+      case 3:  // junk
+        for (std::size_t n = random() % 50; n > 0; --n) {
+          stream.push_back(static_cast<unsigned char>(random()));
+        }
+        break;
+      case 4:  // a long zero run
+        stream.insert(stream.end(), random() % 300, 0x00);
+        break;
+      case 5:
+        if (random() % 16 == 0) add_sequence_end(stream);
+        break;
+      default:
+        add_picture(stream, static_cast<int>(random() % 8), 6 + static_cast<int>(random() % 60));
+    }
+  }
+  stream.resize(random() % 4 == 0 ? random() % (stream.size() + 1) : stream.size());
+  return stream;
+}

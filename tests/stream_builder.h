@@ -1,10 +1,14 @@
 // Small hand-built MPEG-1 video streams for the tests: each helper appends one syntax element.
 #pragma once
 
+#include <random>
 #include <string>
 #include <vector>
 
 using Bytes = std::vector<unsigned char>;
+
+// A start code: the prefix 00 00 01 and the value byte.
+void add_start_code(Bytes& stream, unsigned char value);
 
 // A sequence header of 12 bytes: start code, width and height, then fields the analyser skips.
 void add_sequence_header(Bytes& stream, int width, int height);
@@ -25,3 +29,8 @@ Bytes pictures_stream(int width, int height, const std::string& types);
 
 // The bytes as a string, for writing to a file.
 std::string as_string(const Bytes& stream);
+
+// A seeded random stream in the shape of a real one, or of a damaged one: sequence headers of
+// every size, GOP headers, pictures of all eight coding types, other start codes, junk, leading
+// zeros and long zero runs, cut off at any byte.
+Bytes random_mpeg_stream(std::mt19937& random);

@@ -1,0 +1,195 @@
+// End-to-end tests on hostile input: files that cannot be read as they should, odd names, a file
+// past 4 GiB and a folder of 10,000 files. Each bad input gets its message and the run goes on.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/expected_reports.h"
+#include "tests/run_binary.h"
+#include "tests/stream_builder.h"
+
+namespace {
+
+TEST(pictally_hostile, inputs_that_are_not_plain_files) {
+  ScratchFolder folder;
+  folder.write("gops.m1v", gops_stream());
+  folder.write("empty.m1v", "");
+  std::filesystem::create_directory(folder.path() / "folder.m1v");
+  std::filesystem::create_symlink(folder.path() / "missing.m1v", folder.path() / "dangling.m1v");
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo.m1v").c_str(), 0600), 0);
+  // The FIFO is written by a command started ahead of pictally; standard input comes from a pipe.
+  expect_run(run_pictally_binary(folder.path(),
+                                 "-2 dangling.m1v folder.m1v empty.m1v fifo.m1v /dev/stdin", false,
+                                 "(cat gops.m1v > fifo.m1v &); cat gops.m1v | "),
+             gops_level2("FIFO.M1V") + gops_level2("STDIN") +
+                 "\n*********************************************************\n\n"
+                 "MPEG Files (Ordered by Compression)\n"
+                 "-----------------------------------\n"
+                 "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
+                 "--------        --------   ----------  -------  -----  -----------\n"
+                 "FIFO.M1V" + spaces(9) + "1148" + spaces(6) + "(176x144)" + spaces(5) + "22" +
+                 spaces(6) + "IPB" + spaces(7) + "1457\n" +
+                 "STDIN" + spaces(12) + "1148" + spaces(6) + "(176x144)" + spaces(5) + "22" +
+                 spaces(6) + "IPB" + spaces(7) + "1457\n" +
+                 "------------------------------------------------------------------\n"
+                 "Total Filesizes: 2296      Total Compression: 3345408:2296  or\n" +
+                 spaces(46) + "1457 to 1\n",
+             "Error: Cannot open file dangling.m1v.\n"
+             "Error: Cannot open file folder.m1v.\n"
+             "Error: empty.m1v is not a valid MPEG video stream.\n",
+             1);
+}
+
+TEST(pictally_hostile, odd_names) {
+  ScratchFolder folder;
+  const std::string names[] = {"my clip.m1v", "caf\xC3\xA9.m1v", "\xFF\xFE.m1v", "-clip.m1v"};
+  for (const std::string& name : names) folder.write(name, no_pictures_stream());
+  // A path of 4,000 characters: twenty folders of 195 characters and a file name.
+  std::string long_path;
+  for (int i = 0; i < 20; ++i) long_path += std::string(194, static_cast<char>('a' + i)) + "/";
+  long_path += std::string(4000 - long_path.size() - 4, 'z') + ".m1v";
+  ASSERT_EQ(long_path.size(), 4000u);
+  folder.write(long_path, no_pictures_stream());
+  const std::string long_name = std::string(4000 - 20 * 195 - 4, 'Z') + ".M1V";
+
+  std::string arguments = "-3";
+  for (const std::string& name : names) arguments += " '" + name + "'";
+  arguments += " " + long_path;
+  const std::string row_tail =
+      "16" + spaces(8) + "(720x576)" + spaces(5) + "0" + spaces(7) + spaces(10) + "0\n";
+  expect_run(run_pictally_binary(folder.path(), arguments),
+             no_pictures_report("MY CLIP.M1V", 3, "16") +
+                 no_pictures_report("CAF\xC3\xA9.M1V", 3, "16") +
+                 no_pictures_report("\xFF\xFE.M1V", 3, "16") +
+                 no_pictures_report("-CLIP.M1V", 3, "16") +
+                 no_pictures_report(long_name, 3, "16") +
+                 "\n*********************************************************\n\n"
+                 "MPEG Files (Ordered by Compression)\n"
+                 "-----------------------------------\n"
+                 "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
+                 "--------        --------   ----------  -------  -----  -----------\n"
+                 "MY CLIP.M1V" + spaces(6) + row_tail +
+                 "CAF\xC3\xA9.M1V" + spaces(8) + row_tail +  // "é" is two bytes
+                 "\xFF\xFE.M1V" + spaces(11) + row_tail +
+                 "-CLIP.M1V" + spaces(8) + row_tail +
+                 long_name + row_tail +
+                 "------------------------------------------------------------------\n"
+                 "Total Filesizes: 80        Total Compression: 0:80  or\n" +
+                 spaces(46) + "0 to 1\n",
+             "", 0);
+}
+
+// True when the folder's file system stores a hole without allocating it.
+bool makes_sparse_files(const std::filesystem::path& folder) {
+  const std::filesystem::path probe = folder / "probe";
+  {
+    std::ofstream out(probe, std::ios::binary);
+    out.seekp(64 << 20);
+    out.put('x');
+  }
+  struct stat status {};
+  const bool sparse = ::stat(probe.c_str(), &status) == 0 && status.st_blocks * 512 < (1 << 20);
+  std::filesystem::remove(probe);
+  return sparse;
+}
+
+TEST(pictally_hostile, file_past_4_gib) {
+  ScratchFolder folder;
+  if (!makes_sparse_files(folder.path())) {
+    GTEST_SKIP() << "the file system of " << folder.path() << " cannot make sparse files";
+  }
+  // 4095x4095: an I picture of 100 bytes, a hole of 4 GiB of zeros, 200 P pictures of 100 bytes,
+  // a sequence-end code: 12 + 100 + 4294967296 + 20000 + 4 = 4294987412 bytes.
+  Bytes head;
+  add_sequence_header(head, 4095, 4095);
+  add_picture(head, 1, 100);
+  Bytes tail;
+  for (int i = 0; i < 200; ++i) add_picture(tail, 2, 100);
+  add_sequence_end(tail);
+  {
+    std::ofstream out(folder.path() / "big.m1v", std::ios::binary);
+    out << as_string(head);
+    out.seekp(static_cast<std::streamoff>(head.size()) + (std::streamoff{1} << 32));
+    out << as_string(tail);
+  }
+  ASSERT_EQ(std::filesystem::file_size(folder.path() / "big.m1v"), 4294987412u);
+  // One picture is 4095 x 4095 x 3 = 50307075 raw bytes. The I picture runs on through the hole
+  // to just after the first P picture's code: 96 + 4294967296 + 4 bytes. The P pictures have 100
+  // each, the last 96 and the end code.
+  const std::string letters =
+      "I" + std::string(63, 'P') + "\n" + std::string(64, 'P') + "\n" + std::string(64, 'P') + "\n" +
+      std::string(9, 'P');
+  expect_run(run_pictally_binary(folder.path(), "big.m1v"),
+             report_header("BIG.M1V", "(4095x4095)") + letters +
+                 "\n\nRecursive frame type sequence : None found.\n\n"
+                 "# of I Frames : 1\n"
+                 "Average Size  : 4294967396 Bytes\n"
+                 "Compression   : 50307075:4294967396  or\n"
+                 "                0 to 1\n\n"
+                 "# of P Frames : 200\n"
+                 "Average Size  : 100 Bytes\n"
+                 "Compression   : 10061415000:20000  or\n"
+                 "                503070 to 1\n\n"
+                 "Total Frames        : 201\n"
+                 "Overall Avg Size    : 21368096 Bytes\n"
+                 "Overall Compression : 10111722075:4294987412  or\n"
+                 "                      2 to 1\n\n",
+             "", 0);
+}
+
+TEST(pictally_hostile, folder_of_ten_thousand_files) {
+  ScratchFolder folder;
+  // File i holds 1 + i % 7 I pictures of 100 bytes at 64x64 and an end code: 16 + 100 n bytes and
+  // 12288 n raw bytes, so the ratios differ and the table has something to order.
+  long long expected_bytes = 0;
+  long long expected_raw = 0;
+  std::map<std::string, long long> expected_sizes;
+  for (int i = 0; i < 10000; ++i) {
+    const int pictures = 1 + i % 7;
+    Bytes stream = pictures_stream(64, 64, std::string(static_cast<std::size_t>(pictures), 'I'));
+    add_sequence_end(stream);
+    char name[32];
+    std::snprintf(name, sizeof name, "C%05d.M1V", i);
+    folder.write(std::string("many/") + name, as_string(stream));
+    expected_sizes[name] = 16 + 100 * pictures;
+    expected_bytes += 16 + 100 * pictures;
+    expected_raw += 12288LL * pictures;
+  }
+  const RunResult result = run_pictally_binary(folder.path(), "-2 'many/*.m1v'");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+
+  // The table: every file once, with its size, ordered by ratio; the totals are the sums.
+  const std::size_t table = result.out.find("--------        --------");
+  ASSERT_NE(table, std::string::npos);
+  std::istringstream lines(result.out.substr(table));
+  std::string line;
+  std::getline(lines, line);
+  std::map<std::string, long long> sizes;
+  long long previous_ratio = 1LL << 62;
+  long long sum = 0;
+  while (std::getline(lines, line) && line[0] != '-') {
+    std::istringstream fields(line);
+    std::string name, resolution, types;
+    long long size = 0, frames = 0, ratio = 0;
+    fields >> name >> size >> resolution >> frames >> types >> ratio;
+    EXPECT_TRUE(sizes.emplace(name, size).second) << name;
+    EXPECT_LE(ratio, previous_ratio);
+    previous_ratio = ratio;
+    sum += size;
+  }
+  EXPECT_EQ(sizes, expected_sizes);
+  EXPECT_EQ(sum, expected_bytes);
+  std::getline(lines, line);
+  EXPECT_EQ(line, "Total Filesizes: " + std::to_string(expected_bytes) +
+                      "   Total Compression: " + std::to_string(expected_raw) + ":" +
+                      std::to_string(expected_bytes) + "  or");
+}
+
+}  // namespace

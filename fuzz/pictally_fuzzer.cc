@@ -1,0 +1,39 @@
+// libFuzzer target: the analyser's whole treatment of arbitrary bytes, at each level, alone and
+// split into two files so that the summary table is printed too. Run it with -close_fd_mask=3:
+// the reports are not what is checked here, the sanitizers and the time limit are.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "driver/pictally.h"
+#include "stream/byte_stream.h"
+#include "stream/stream.h"
+#include "summary/summary.h"
+
+namespace {
+
+// Analyses `size` bytes as one input, handed out in blocks of `block_size` bytes.
+void analyze_bytes(const char* name, const std::uint8_t* data, std::size_t size,
+                   std::size_t block_size) {
+  ByteStream stream = memory_byte_stream(data, size, block_size);
+  analyze_input(name, stream);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The first byte picks a block size, so that codes fall across block boundaries everywhere.
+  const std::size_t block_size = size == 0 ? 1 : 1 + data[0] % 64;
+  for (int level = 1; level <= 3; ++level) {
+    begin_run();
+    report_level = level;
+    analyze_bytes("one.m1v", data, size, file_block_size);
+    // The same bytes split in two files, then the table over both.
+    analyze_bytes("first.m1v", data, size / 2, block_size);
+    analyze_bytes("second.m1v", data + size / 2, size - size / 2, block_size);
+    if (record_count() > 1) print_summary();
+  }
+  std::fflush(stdout);
+  return 0;
+}

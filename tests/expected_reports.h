@@ -1,0 +1,37 @@
+// Hand-built streams of the end-to-end tests and the reports on them, worked out by hand.
+#pragma once
+
+#include <string>
+
+#include "tests/run_binary.h"
+
+std::string spaces(int count);
+
+extern const std::string usage_text;
+extern const std::string level1_header;
+
+// The lines that open a level-2 or level-3 report.
+std::string report_header(const std::string& name, const std::string& size);
+
+// 352x240, twelve pictures of 100 bytes, I B B P B B P B B P B B, no sequence-end code: 1212 bytes.
+std::string twelve_stream();
+std::string twelve_level2(const std::string& name);
+std::string twelve_level3(const std::string& name);
+
+// 176x144, three runs I B B P B B P and a fourth I; a GOP header before each I, pictures of 50
+// bytes, a sequence-end code: 1148 bytes.
+std::string gops_stream();
+std::string gops_level2(const std::string& name);
+std::string gops_level3(const std::string& name);
+
+// The table after the twelve-picture file and the GOP file, in either order of analysis.
+std::string twelve_and_gops_summary(const std::string& twelve, const std::string& gops);
+
+// 720x576, a sequence header and a sequence-end code only: 16 bytes.
+std::string no_pictures_stream();
+// The report on it at level 2 or 3, for a file of `bytes` bytes.
+std::string no_pictures_report(const std::string& name, int level, const std::string& bytes);
+
+// Checks a whole run: standard output, standard error and the exit status.
+void expect_run(const RunResult& result, const std::string& out, const std::string& err,
+                int status);

@@ -91,12 +91,20 @@ class wildcards_in_a_folder : public ::testing::Test {
     for (const char* name : {"B.MPG", "A.MPG", "c.mpg", "notes.txt", ".hidden.mpg"}) {
       std::ofstream(folder_ / name) << "x";
     }
+#if !defined(_WIN32)
     std::filesystem::create_symlink(folder_ / "A.MPG", folder_ / "link.mpg");
     std::filesystem::create_symlink(folder_ / "missing", folder_ / "dangling.mpg");
+#endif
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::string prefix() const { return folder_.string() + "/"; }
+
+#if defined(_WIN32)
+  static constexpr bool has_links = false;  // symbolic links need rights Windows rarely grants
+#else
+  static constexpr bool has_links = true;
+#endif
 
   std::filesystem::path folder_;
 };
@@ -105,9 +113,10 @@ TEST_F(wildcards_in_a_folder, expands_to_sorted_regular_files_with_the_prefix) {
   std::vector<std::string> arguments = {"pictally", "-2", prefix() + "*.mpg", "FILE?.MPG",
                                         prefix() + "*.none", "last"};
   expand_wildcards(arguments);
-  const std::vector<std::string> expected = {
-      "pictally", "-2", prefix() + "A.MPG", prefix() + "B.MPG", prefix() + "c.mpg",
-      prefix() + "link.mpg", "FILE?.MPG", "last"};
+  std::vector<std::string> expected = {"pictally", "-2", prefix() + "A.MPG", prefix() + "B.MPG",
+                                       prefix() + "c.mpg"};
+  if (has_links) expected.push_back(prefix() + "link.mpg");  // a link to a file; not the dangling one
+  expected.insert(expected.end(), {"FILE?.MPG", "last"});
   EXPECT_EQ(arguments, expected);
 }
 
@@ -115,9 +124,10 @@ TEST_F(wildcards_in_a_folder, dot_star_matches_names_without_a_dot) {
   std::ofstream(folder_ / "README") << "x";
   std::vector<std::string> arguments = {prefix() + "*.*"};
   expand_wildcards(arguments);
-  const std::vector<std::string> expected = {prefix() + "A.MPG", prefix() + "B.MPG",
-                                             prefix() + "README", prefix() + "c.mpg",
-                                             prefix() + "link.mpg", prefix() + "notes.txt"};
+  std::vector<std::string> expected = {prefix() + "A.MPG", prefix() + "B.MPG",
+                                       prefix() + "README", prefix() + "c.mpg"};
+  if (has_links) expected.push_back(prefix() + "link.mpg");
+  expected.push_back(prefix() + "notes.txt");
   EXPECT_EQ(arguments, expected);
 }
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "stream/platform.h"
+
 namespace {
 
 // The one block buffer of the open file stream; a run reads one file at a time.
@@ -16,8 +18,8 @@ bool open_byte_stream(ByteStream& stream, const char* path) {
   // Opening a directory for reading succeeds on some systems, and reading it then fails;
   // the analyser treats a directory as a file it cannot open.
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return false;
-  std::FILE* file = std::fopen(path, "rb");
+  if (std::filesystem::is_directory(native_path(path), error)) return false;
+  std::FILE* file = open_binary_file(path);
   if (file == nullptr) return false;
 #if !defined(PICTALLY_BYTEWISE)
   // The stream keeps its own large blocks; a second buffer inside the library would only copy.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -131,9 +132,10 @@ TEST(start_codes, finds_codes_as_defined) {
 TEST(start_codes, finds_every_zero_run_length) {
   for (int run = 0; run <= 40; ++run) {
     SCOPED_TRACE("zeros: " + std::to_string(run));
-    Bytes input = {0x7F};
-    input.insert(input.end(), static_cast<std::size_t>(run), 0x00);
-    input.insert(input.end(), {0x01, 0xB3, 0x01, 0x00, 0x01});
+    Bytes input(static_cast<std::size_t>(run) + 6, 0x00);
+    input.front() = 0x7F;
+    const Bytes after_run = {0x01, 0xB3, 0x01, 0x00, 0x01};
+    std::copy(after_run.begin(), after_run.end(), input.end() - 5);
     expect_same_as_definition(input);
   }
 }

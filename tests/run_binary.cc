@@ -1,18 +1,20 @@
-// Running the binary under test through the shell.
+// Scratch folders and files for the tests that run the binary.
 #include "tests/run_binary.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 ScratchFolder::ScratchFolder() {
+  // Test processes run side by side: each takes folder names of its own.
+  static const long long process_tag =
+      std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007;
   static std::atomic<int> counter{0};
   path_ = std::filesystem::temp_directory_path() /
-          ("pictally_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+          ("pictally_test_" + std::to_string(process_tag) + "_" + std::to_string(counter++));
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
 }
@@ -37,21 +39,3 @@ std::string read_file(const std::filesystem::path& path) {
   return content.str();
 }
 
-RunResult run_pictally_binary(const std::filesystem::path& folder, const std::string& arguments,
-                              bool merged, const std::string& prelude) {
-  const std::filesystem::path out = folder / ".stdout";
-  const std::filesystem::path err = folder / ".stderr";
-  const std::string redirect =
-      merged ? " >'" + out.string() + "' 2>&1" : " >'" + out.string() + "' 2>'" + err.string() + "'";
-  const std::string input = prelude.empty() ? " </dev/null" : "";
-  const std::string command = "cd '" + folder.string() + "' && " + prelude + "'" PICTALLY_BINARY
-                              "' " + arguments + redirect + input;
-  const int status = std::system(command.c_str());
-  RunResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = read_file(out);
-  result.err = merged ? "" : read_file(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return result;
-}

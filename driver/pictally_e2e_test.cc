@@ -168,6 +168,16 @@ TEST(pictally_e2e, wildcards_expand_in_name_order) {
 
 namespace {
 
+TEST(pictally_e2e, names_beyond_ascii) {
+  ScratchFolder folder;
+  folder.write("caf\xC3\xA9 \xE2\x82\xAC.m1v", no_pictures_stream());
+  // No case folding beyond ASCII: the UTF-8 bytes come out as they went in.
+  expect_run(run_pictally_binary(folder.path(), "-2 'caf\xC3\xA9 \xE2\x82\xAC.m1v'"),
+             no_pictures_report("CAF\xC3\xA9 \xE2\x82\xAC.M1V", 2, "16"), "", 0);
+  expect_run(run_pictally_binary(folder.path(), "-2 'CAF?*'"),
+             no_pictures_report("CAF\xC3\xA9 \xE2\x82\xAC.M1V", 2, "16"), "", 0);
+}
+
 TEST(pictally_e2e, figures_past_32_bits_print_whole) {
   ScratchFolder folder;
   // 4095x4095, 50 I pictures, a sequence-end code: 12 + 5000 + 4 = 5016 bytes. One picture is

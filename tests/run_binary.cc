@@ -1,6 +1,8 @@
 // Scratch folders and files for the tests that run the binary.
 #include "tests/run_binary.h"
 
+#include "stream/platform.h"
+
 
 #include <atomic>
 #include <chrono>
@@ -26,7 +28,8 @@ ScratchFolder::~ScratchFolder() {
 
 std::filesystem::path ScratchFolder::write(const std::string& name,
                                            const std::string& content) const {
-  const std::filesystem::path file = path_ / name;
+  // Names are UTF-8, as inside the program.
+  const std::filesystem::path file = path_ / native_path(name);
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << content;
   return file;

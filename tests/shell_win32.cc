@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "stream/platform.h"
 #include "tests/run_binary.h"
 
 namespace {
@@ -32,7 +33,8 @@ RunResult run_pictally_binary(const std::filesystem::path& folder, const std::st
   const std::string command = "cd /d \"" + folder.string() + "\" && \"" PICTALLY_BINARY "\" " +
                               quoted + redirect + " <NUL";
   RunResult result;
-  result.status = std::system(command.c_str());
+  // The command line in UTF-16, so that names beyond ASCII reach the program as they are.
+  result.status = _wsystem(native_path(command).c_str());
   result.out = with_lf(read_file(out));
   result.err = merged ? "" : with_lf(read_file(err));
   std::filesystem::remove(out);

@@ -131,6 +131,22 @@ TEST_F(wildcards_in_a_folder, dot_star_matches_names_without_a_dot) {
   EXPECT_EQ(arguments, expected);
 }
 
+#if defined(_WIN32)
+TEST_F(wildcards_in_a_folder, drive_relative_and_backslash_patterns) {
+  // "C:*.MPG" searches the current folder of drive C:, "C:\DIR\*.MPG" the folder named.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+  const std::string drive = folder_.root_name().string();
+  const std::string backslashed = folder_.string() + "\\";
+  std::vector<std::string> arguments = {drive + "*.MPG", backslashed + "B*.MPG"};
+  expand_wildcards(arguments);
+  std::filesystem::current_path(before);
+  const std::vector<std::string> expected = {drive + "A.MPG", drive + "B.MPG", drive + "c.mpg",
+                                             backslashed + "B.MPG"};
+  EXPECT_EQ(arguments, expected);
+}
+#endif
+
 TEST_F(wildcards_in_a_folder, a_missing_folder_matches_nothing) {
   std::vector<std::string> arguments = {"pictally", prefix() + "nowhere/*.mpg"};
   expand_wildcards(arguments);

@@ -106,15 +106,14 @@ TEST(pictally_e2e, level_1_table_stops_early) {
   folder.write("nopics.m1v", no_pictures_stream());
   folder.write("twelve.m1v", twelve_stream());  // stops at the first P, after two B
   folder.write("short.m1v", as_string(pictures_stream(352, 240, "IP")));
-  const std::string out = level1_header +
-                          "IPPP.M1V" + spaces(21) + "(352x288)" + spaces(17) + "IP\n" +
-                          "INTRA.M1V" + spaces(20) + "(176x144)" + spaces(17) + "I\n" +
+  const std::string out = level1_header + "IPPP.M1V" + spaces(21) + "(352x288)" + spaces(17) +
+                          "IP\n" + "INTRA.M1V" + spaces(20) + "(176x144)" + spaces(17) + "I\n" +
                           "NOPICS.M1V" + spaces(19) + "(720x576)" + spaces(17) + "\n" +
                           "TWELVE.M1V" + spaces(19) + "(352x240)" + spaces(17) + "IPB\n" +
                           "SHORT.M1V" + spaces(20) + "(352x240)" + spaces(17) + "IP\n";
-  expect_run(run_pictally_binary(folder.path(),
-                                 "-1 ippp.m1v intra.m1v nopics.m1v twelve.m1v short.m1v"),
-             out, "Error: Premature EOF in SHORT.M1V.\n", 1);
+  expect_run(
+      run_pictally_binary(folder.path(), "-1 ippp.m1v intra.m1v nopics.m1v twelve.m1v short.m1v"),
+      out, "Error: Premature EOF in SHORT.M1V.\n", 1);
 }
 
 TEST(pictally_e2e, several_files_end_with_the_ordered_table) {
@@ -137,16 +136,17 @@ TEST(pictally_e2e, files_that_cannot_be_analysed) {
   std::filesystem::create_directory(folder.path() / "folder");
   // Junk ahead of the first code is passed over.
   folder.write("junk.m1v", "\x12\x34" + no_pictures_stream());
-  expect_run(run_pictally_binary(folder.path(),
-                                 "-2 missing.m1v folder empty.m1v system.mpg no_code.bin -1 junk.m1v"),
-             no_pictures_report("JUNK.M1V", 2, "18"),
-             "Error: Cannot open file missing.m1v.\n"
-             "Error: Cannot open file folder.\n"
-             "Error: empty.m1v is not a valid MPEG video stream.\n"
-             "Error: system.mpg is not a valid MPEG video stream.\n"
-             "Error: no_code.bin is not a valid MPEG video stream.\n"
-             "Error: Cannot open file -1.\n",
-             1);
+  expect_run(
+      run_pictally_binary(folder.path(),
+                          "-2 missing.m1v folder empty.m1v system.mpg no_code.bin -1 junk.m1v"),
+      no_pictures_report("JUNK.M1V", 2, "18"),
+      "Error: Cannot open file missing.m1v.\n"
+      "Error: Cannot open file folder.\n"
+      "Error: empty.m1v is not a valid MPEG video stream.\n"
+      "Error: system.mpg is not a valid MPEG video stream.\n"
+      "Error: no_code.bin is not a valid MPEG video stream.\n"
+      "Error: Cannot open file -1.\n",
+      1);
 }
 
 TEST(pictally_e2e, wildcards_expand_in_name_order) {
@@ -155,10 +155,10 @@ TEST(pictally_e2e, wildcards_expand_in_name_order) {
   folder.write("clips/A.M1V", twelve_stream());
   folder.write("clips/notes.txt", "not a stream");
   folder.write("clips/.hidden.m1v", "not a stream");
-  expect_run(run_pictally_binary(folder.path(), "-2 'clips/*.m1v'"),
-             twelve_level2("A.M1V") + gops_level2("B.M1V") +
-                 twelve_and_gops_summary("A.M1V", "B.M1V"),
-             "Error: Premature EOF in A.M1V.\n", 1);
+  expect_run(
+      run_pictally_binary(folder.path(), "-2 'clips/*.m1v'"),
+      twelve_level2("A.M1V") + gops_level2("B.M1V") + twelve_and_gops_summary("A.M1V", "B.M1V"),
+      "Error: Premature EOF in A.M1V.\n", 1);
   // "?" alone does not expand.
   expect_run(run_pictally_binary(folder.path(), "-2 'clips/?.m1v'"), "",
              "Error: Cannot open file clips/?.m1v.\n", 1);
@@ -195,16 +195,11 @@ TEST(pictally_e2e, figures_past_32_bits_print_whole) {
            "Overall Compression : 2515353750:5016  or\n"
            "                      501466 to 1\n\n";
   };
-  const std::string row_tail =
-      "5016" + spaces(6) + "(4095x4095)" + spaces(3) + "50" + spaces(6) + "I" + spaces(9) + "501466\n";
+  const std::string row_tail = "5016" + spaces(6) + "(4095x4095)" + spaces(3) + "50" + spaces(6) +
+                               "I" + spaces(9) + "501466\n";
   expect_run(run_pictally_binary(folder.path(), "-2 wide.m1v wide2.m1v"),
-             report("WIDE.M1V") + report("WIDE2.M1V") +
-                 "\n*********************************************************\n\n"
-                 "MPEG Files (Ordered by Compression)\n"
-                 "-----------------------------------\n"
-                 "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
-                 "--------        --------   ----------  -------  -----  -----------\n"
-                 "WIDE.M1V" + spaces(9) + row_tail + "WIDE2.M1V" + spaces(8) + row_tail +
+             report("WIDE.M1V") + report("WIDE2.M1V") + summary_header + "WIDE.M1V" + spaces(9) +
+                 row_tail + "WIDE2.M1V" + spaces(8) + row_tail +
                  "------------------------------------------------------------------\n"
                  "Total Filesizes: 10032     Total Compression: 5030707500:10032  or\n" +
                  spaces(46) + "501466 to 1\n",
@@ -251,13 +246,7 @@ TEST(pictally_e2e, every_file_joins_the_table_whatever_its_name) {
             "(720x576)" + spaces(5) + "0" + spaces(7) + spaces(10) + "0\n";
   }
   expect_run(run_pictally_binary(folder.path(), "-2 'many/*'"),
-             reports +
-                 "\n*********************************************************\n\n"
-                 "MPEG Files (Ordered by Compression)\n"
-                 "-----------------------------------\n"
-                 "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
-                 "--------        --------   ----------  -------  -----  -----------\n" +
-                 rows +
+             reports + summary_header + rows +
                  "------------------------------------------------------------------\n"
                  "Total Filesizes: 3216      Total Compression: 0:3216  or\n" +
                  spaces(46) + "0 to 1\n",

@@ -1,9 +1,8 @@
 // End-to-end tests on hostile input: files that cannot be read as they should, odd names, a file
 // past 4 GiB and a folder of 10,000 files. Each bad input gets its message and the run goes on.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
@@ -24,26 +23,20 @@ TEST(pictally_hostile, inputs_that_are_not_plain_files) {
   std::filesystem::create_symlink(folder.path() / "missing.m1v", folder.path() / "dangling.m1v");
   ASSERT_EQ(::mkfifo((folder.path() / "fifo.m1v").c_str(), 0600), 0);
   // The FIFO is written by a command started ahead of pictally; standard input comes from a pipe.
-  expect_run(run_pictally_binary(folder.path(),
-                                 "-2 dangling.m1v folder.m1v empty.m1v fifo.m1v /dev/stdin", false,
-                                 "(cat gops.m1v > fifo.m1v &); cat gops.m1v | "),
-             gops_level2("FIFO.M1V") + gops_level2("STDIN") +
-                 "\n*********************************************************\n\n"
-                 "MPEG Files (Ordered by Compression)\n"
-                 "-----------------------------------\n"
-                 "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
-                 "--------        --------   ----------  -------  -----  -----------\n"
-                 "FIFO.M1V" + spaces(9) + "1148" + spaces(6) + "(176x144)" + spaces(5) + "22" +
-                 spaces(6) + "IPB" + spaces(7) + "1457\n" +
-                 "STDIN" + spaces(12) + "1148" + spaces(6) + "(176x144)" + spaces(5) + "22" +
-                 spaces(6) + "IPB" + spaces(7) + "1457\n" +
-                 "------------------------------------------------------------------\n"
-                 "Total Filesizes: 2296      Total Compression: 3345408:2296  or\n" +
-                 spaces(46) + "1457 to 1\n",
-             "Error: Cannot open file dangling.m1v.\n"
-             "Error: Cannot open file folder.m1v.\n"
-             "Error: empty.m1v is not a valid MPEG video stream.\n",
-             1);
+  expect_run(
+      run_pictally_binary(folder.path(), "-2 dangling.m1v folder.m1v empty.m1v fifo.m1v /dev/stdin",
+                          false, "(cat gops.m1v > fifo.m1v &); cat gops.m1v | "),
+      gops_level2("FIFO.M1V") + gops_level2("STDIN") + summary_header + "FIFO.M1V" + spaces(9) +
+          "1148" + spaces(6) + "(176x144)" + spaces(5) + "22" + spaces(6) + "IPB" + spaces(7) +
+          "1457\n" + "STDIN" + spaces(12) + "1148" + spaces(6) + "(176x144)" + spaces(5) + "22" +
+          spaces(6) + "IPB" + spaces(7) + "1457\n" +
+          "------------------------------------------------------------------\n"
+          "Total Filesizes: 2296      Total Compression: 3345408:2296  or\n" +
+          spaces(46) + "1457 to 1\n",
+      "Error: Cannot open file dangling.m1v.\n"
+      "Error: Cannot open file folder.m1v.\n"
+      "Error: empty.m1v is not a valid MPEG video stream.\n",
+      1);
 }
 
 TEST(pictally_hostile, odd_names) {
@@ -63,26 +56,18 @@ TEST(pictally_hostile, odd_names) {
   arguments += " " + long_path;
   const std::string row_tail =
       "16" + spaces(8) + "(720x576)" + spaces(5) + "0" + spaces(7) + spaces(10) + "0\n";
-  expect_run(run_pictally_binary(folder.path(), arguments),
-             no_pictures_report("MY CLIP.M1V", 3, "16") +
-                 no_pictures_report("CAF\xC3\xA9.M1V", 3, "16") +
-                 no_pictures_report("\xFF\xFE.M1V", 3, "16") +
-                 no_pictures_report("-CLIP.M1V", 3, "16") +
-                 no_pictures_report(long_name, 3, "16") +
-                 "\n*********************************************************\n\n"
-                 "MPEG Files (Ordered by Compression)\n"
-                 "-----------------------------------\n"
-                 "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
-                 "--------        --------   ----------  -------  -----  -----------\n"
-                 "MY CLIP.M1V" + spaces(6) + row_tail +
-                 "CAF\xC3\xA9.M1V" + spaces(8) + row_tail +  // "é" is two bytes
-                 "\xFF\xFE.M1V" + spaces(11) + row_tail +
-                 "-CLIP.M1V" + spaces(8) + row_tail +
-                 long_name + row_tail +
-                 "------------------------------------------------------------------\n"
-                 "Total Filesizes: 80        Total Compression: 0:80  or\n" +
-                 spaces(46) + "0 to 1\n",
-             "", 0);
+  expect_run(
+      run_pictally_binary(folder.path(), arguments),
+      no_pictures_report("MY CLIP.M1V", 3, "16") + no_pictures_report("CAF\xC3\xA9.M1V", 3, "16") +
+          no_pictures_report("\xFF\xFE.M1V", 3, "16") + no_pictures_report("-CLIP.M1V", 3, "16") +
+          no_pictures_report(long_name, 3, "16") + summary_header + "MY CLIP.M1V" + spaces(6) +
+          row_tail + "CAF\xC3\xA9.M1V" + spaces(8) + row_tail +  // "é" is two bytes
+          "\xFF\xFE.M1V" + spaces(11) + row_tail + "-CLIP.M1V" + spaces(8) + row_tail + long_name +
+          row_tail +
+          "------------------------------------------------------------------\n"
+          "Total Filesizes: 80        Total Compression: 0:80  or\n" +
+          spaces(46) + "0 to 1\n",
+      "", 0);
 }
 
 // True when the folder's file system stores a hole without allocating it.
@@ -122,9 +107,8 @@ TEST(pictally_hostile, file_past_4_gib) {
   // One picture is 4095 x 4095 x 3 = 50307075 raw bytes. The I picture runs on through the hole
   // to just after the first P picture's code: 96 + 4294967296 + 4 bytes. The P pictures have 100
   // each, the last 96 and the end code.
-  const std::string letters =
-      "I" + std::string(63, 'P') + "\n" + std::string(64, 'P') + "\n" + std::string(64, 'P') + "\n" +
-      std::string(9, 'P');
+  const std::string letters = "I" + std::string(63, 'P') + "\n" + std::string(64, 'P') + "\n" +
+                              std::string(64, 'P') + "\n" + std::string(9, 'P');
   expect_run(run_pictally_binary(folder.path(), "big.m1v"),
              report_header("BIG.M1V", "(4095x4095)") + letters +
                  "\n\nRecursive frame type sequence : None found.\n\n"
@@ -187,9 +171,8 @@ TEST(pictally_hostile, folder_of_ten_thousand_files) {
   EXPECT_EQ(sizes, expected_sizes);
   EXPECT_EQ(sum, expected_bytes);
   std::getline(lines, line);
-  EXPECT_EQ(line, "Total Filesizes: " + std::to_string(expected_bytes) +
-                      "   Total Compression: " + std::to_string(expected_raw) + ":" +
-                      std::to_string(expected_bytes) + "  or");
+  EXPECT_EQ(line, "Total Filesizes: " + std::to_string(expected_bytes) + "   Total Compression: " +
+                      std::to_string(expected_raw) + ":" + std::to_string(expected_bytes) + "  or");
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ const std::string level1_header =
     "Filename                  Frame Resolution     Frame Types Present\n"
     "--------                  ----------------     -------------------\n";
 
+const std::string summary_header =
+    "\n*********************************************************\n\n"
+    "MPEG Files (Ordered by Compression)\n"
+    "-----------------------------------\n"
+    "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
+    "--------        --------   ----------  -------  -----  -----------\n";
+
 std::string report_header(const std::string& name, const std::string& size) {
   return "\nPictally version 1.0\n"
          "--------------------\n" +
@@ -131,12 +138,7 @@ std::string gops_level2(const std::string& name) {
 // The table after the twelve-picture file (ratio 2509) and the GOP file (1457), in either
 // order of analysis: 1212 + 1148 = 2360 bytes, 3041280 + 1672704 = 4713984 raw bytes.
 std::string twelve_and_gops_summary(const std::string& twelve, const std::string& gops) {
-  return "\n*********************************************************\n\n"
-         "MPEG Files (Ordered by Compression)\n"
-         "-----------------------------------\n"
-         "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
-         "--------        --------   ----------  -------  -----  -----------\n" +
-         twelve + spaces(17 - static_cast<int>(twelve.size())) + "1212" + spaces(6) + "(352x240)" +
+  return summary_header + twelve + spaces(17 - static_cast<int>(twelve.size())) + "1212" + spaces(6) + "(352x240)" +
          spaces(5) + "12" + spaces(6) + "IPB" + spaces(7) + "2509\n" + gops +
          spaces(17 - static_cast<int>(gops.size())) + "1148" + spaces(6) + "(176x144)" + spaces(5) +
          "22" + spaces(6) + "IPB" + spaces(7) + "1457\n" +

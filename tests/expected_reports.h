@@ -9,6 +9,8 @@ std::string spaces(int count);
 
 extern const std::string usage_text;
 extern const std::string level1_header;
+// The lines that open the summary table, down to the rule under the column names.
+extern const std::string summary_header;
 
 // The lines that open a level-2 or level-3 report.
 std::string report_header(const std::string& name, const std::string& size);

@@ -46,9 +46,9 @@ TEST(pictally_testdata, level_2_agrees_with_the_decoder) {
   struct Case {
     const char* stream;
     const char* size;
-    const char* pattern;  // worked out by hand from the decoder's types
+    const char* pattern;      // worked out by hand from the decoder's types
     const char* compression;  // width x height x pictures x 3 : file bytes, and the quotient
-    bool ends_early;  // ffmpeg writes no sequence-end code
+    bool ends_early;          // ffmpeg writes no sequence-end code
   };
   const Case cases[] = {
       {"bars", "(352x288)", "IBBPBBPBB\n                       Length : 9\n\n",
@@ -68,17 +68,18 @@ TEST(pictally_testdata, level_2_agrees_with_the_decoder) {
     std::string counts;
     for (char type : std::string("IPB")) {
       const auto count = std::count(types.begin(), types.end(), type);
-      if (count != 0) counts += "# of " + std::string(1, type) + " Frames : " + std::to_string(count) + "\n";
+      if (count != 0)
+        counts += "# of " + std::string(1, type) + " Frames : " + std::to_string(count) + "\n";
     }
     const std::string expected =
         "\nPictally version 1.0\n--------------------\n" + name + " is " + c.size + "\n\n" +
         "Sequence of Frames (Decoder's Viewpoint)\n----------------------------------------\n" +
         letter_lines(types) + "\n\nRecursive frame type sequence : " + c.pattern + counts +
-        "Total Frames  : " + std::to_string(types.size()) + "\n" + "Overall Compression : " +
-        c.compression;
+        "Total Frames  : " + std::to_string(types.size()) + "\n" +
+        "Overall Compression : " + c.compression;
     const ScratchFolder folder;
-    const RunResult result =
-        run_pictally_binary(folder.path(), "-2 '" + (testdata / (std::string(c.stream) + ".m1v")).string() + "'");
+    const RunResult result = run_pictally_binary(
+        folder.path(), "-2 '" + (testdata / (std::string(c.stream) + ".m1v")).string() + "'");
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.err, c.ends_early ? "Error: Premature EOF in " + name + ".\n" : "");
     EXPECT_EQ(result.status, c.ends_early ? 1 : 0);

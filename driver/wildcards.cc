@@ -27,7 +27,9 @@ std::size_t char_length(std::string_view text, std::size_t at) {
   return length;
 }
 
-char fold_case(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold_case(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // True when the characters of length `length` at pattern[p] and name[n] are the same,
 // ASCII letters without regard to case.
@@ -51,7 +53,8 @@ bool match_characters(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = ++p;
       resume = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || same_char(pattern, p, name, n, length))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || same_char(pattern, p, name, n, length))) {
       p += pattern[p] == '?' ? 1 : length;
       n += length;
     } else if (star != std::string_view::npos) {

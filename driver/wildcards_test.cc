@@ -17,8 +17,8 @@ TEST(wildcards, dir_prefix_keeps_the_directory_part) {
     const char* expected;
   };
   const Case cases[] = {
-      {"C:\\VIDEO\\*.MPG", "C:\\VIDEO\\"}, {"B:*.MPG", "B:"},   {"*.MPG", ""},
-      {"dir/sub/*.m1v", "dir/sub/"},       {"/*", "/"},         {"a\\b/c:*", "a\\b/c:"},
+      {"C:\\VIDEO\\*.MPG", "C:\\VIDEO\\"}, {"B:*.MPG", "B:"}, {"*.MPG", ""},
+      {"dir/sub/*.m1v", "dir/sub/"},       {"/*", "/"},       {"a\\b/c:*", "a\\b/c:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -45,9 +45,9 @@ TEST(wildcards, matches_names_as_dos_does) {
       {"*a", "ab", false},
       {"A?C*", "abc", true},
       {"A?C*", "ac", false},
-      {"?.m1v", "\xC3\xA9.m1v", true},         // a two-byte character is one character
+      {"?.m1v", "\xC3\xA9.m1v", true},  // a two-byte character is one character
       {"??.m1v", "\xC3\xA9.m1v", false},
-      {"?.m1v", "\xE2\x82\xAC.m1v", true},     // and so is a three-byte one
+      {"?.m1v", "\xE2\x82\xAC.m1v", true},  // and so is a three-byte one
       {"\xC3\xA9*", "\xC3\xA9t\xC3\xA9", true},
       {"\xC3\xA9*", "\xC3\x89t\xC3\xA9", false},  // no case folding beyond ASCII
       {"*.*", "README", true},
@@ -83,9 +83,10 @@ TEST(wildcards, many_stars_against_a_long_name_take_no_exponential_time) {
 class wildcards_in_a_folder : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("pictally_wildcards_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        std::filesystem::temp_directory_path() /
+        ("pictally_wildcards_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "sub.mpg");
     for (const char* name : {"B.MPG", "A.MPG", "c.mpg", "notes.txt", ".hidden.mpg"}) {
@@ -96,9 +97,13 @@ class wildcards_in_a_folder : public ::testing::Test {
     std::filesystem::create_symlink(folder_ / "missing", folder_ / "dangling.mpg");
 #endif
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+  }
 
-  std::string prefix() const { return folder_.string() + "/"; }
+  std::string prefix() const {
+    return folder_.string() + "/";
+  }
 
 #if defined(_WIN32)
   static constexpr bool has_links = false;  // symbolic links need rights Windows rarely grants
@@ -110,12 +115,13 @@ class wildcards_in_a_folder : public ::testing::Test {
 };
 
 TEST_F(wildcards_in_a_folder, expands_to_sorted_regular_files_with_the_prefix) {
-  std::vector<std::string> arguments = {"pictally", "-2", prefix() + "*.mpg", "FILE?.MPG",
+  std::vector<std::string> arguments = {"pictally",          "-2",  prefix() + "*.mpg", "FILE?.MPG",
                                         prefix() + "*.none", "last"};
   expand_wildcards(arguments);
   std::vector<std::string> expected = {"pictally", "-2", prefix() + "A.MPG", prefix() + "B.MPG",
                                        prefix() + "c.mpg"};
-  if (has_links) expected.push_back(prefix() + "link.mpg");  // a link to a file; not the dangling one
+  if (has_links)
+    expected.push_back(prefix() + "link.mpg");  // a link to a file; not the dangling one
   expected.insert(expected.end(), {"FILE?.MPG", "last"});
   EXPECT_EQ(arguments, expected);
 }
@@ -124,8 +130,8 @@ TEST_F(wildcards_in_a_folder, dot_star_matches_names_without_a_dot) {
   std::ofstream(folder_ / "README") << "x";
   std::vector<std::string> arguments = {prefix() + "*.*"};
   expand_wildcards(arguments);
-  std::vector<std::string> expected = {prefix() + "A.MPG", prefix() + "B.MPG",
-                                       prefix() + "README", prefix() + "c.mpg"};
+  std::vector<std::string> expected = {prefix() + "A.MPG", prefix() + "B.MPG", prefix() + "README",
+                                       prefix() + "c.mpg"};
   if (has_links) expected.push_back(prefix() + "link.mpg");
   expected.push_back(prefix() + "notes.txt");
   EXPECT_EQ(arguments, expected);

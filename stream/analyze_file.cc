@@ -119,7 +119,8 @@ void print_type_details() {
 void print_type_counts() {
   for (int t = 0; t < 3; ++t) {
     const TypeStats& type = stream_stats.type_stats[t];
-    if (type.pictures != 0) std::printf("# of %c Frames : %lld\n", type_letters[t + 1], type.pictures);
+    if (type.pictures != 0)
+      std::printf("# of %c Frames : %lld\n", type_letters[t + 1], type.pictures);
   }
 }
 
@@ -138,7 +139,8 @@ void report_pictures(const std::string& name, long long file_bytes) {
   }
   std::printf("Overall Compression : %lld:%lld  or\n", raw_bytes, file_bytes);
   std::printf("                      %lld to 1\n\n", ratio);
-  append_record(FileRecord{name, file_bytes, size_text(), total, types_present(), ratio}, raw_bytes);
+  append_record(FileRecord{name, file_bytes, size_text(), total, types_present(), ratio},
+                raw_bytes);
 }
 
 }  // namespace

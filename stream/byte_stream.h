@@ -7,16 +7,16 @@
 // An input read in blocks. The stream counts the bytes it hands out itself, so a pipe or FIFO
 // reads exactly like a file.
 struct ByteStream {
-  std::FILE* file = nullptr;             // the open file, or null for a stream over memory
+  std::FILE* file = nullptr;              // the open file, or null for a stream over memory
   const unsigned char* memory = nullptr;  // over memory: the bytes not yet handed to a block
   std::size_t memory_left = 0;
-  unsigned char* buffer = nullptr;       // a file's block buffer
-  std::size_t block_size = 0;            // bytes asked for by each refill
-  const unsigned char* block = nullptr;  // start of the current block
+  unsigned char* buffer = nullptr;        // a file's block buffer
+  std::size_t block_size = 0;             // bytes asked for by each refill
+  const unsigned char* block = nullptr;   // start of the current block
   const unsigned char* cursor = nullptr;  // next byte to hand out
-  const unsigned char* limit = nullptr;  // end of the current block
-  long long block_start = 0;             // stream position of the first byte of the block
-  bool at_end = false;                   // the input is exhausted; never read it again
+  const unsigned char* limit = nullptr;   // end of the current block
+  long long block_start = 0;              // stream position of the first byte of the block
+  bool at_end = false;                    // the input is exhausted; never read it again
 };
 
 #if defined(PICTALLY_BYTEWISE)

@@ -27,7 +27,9 @@ void flush_progress() {
   if (!flushed || Clock::now() - last_flush >= std::chrono::milliseconds(50)) flush_stdout();
 }
 
-void finish_progress() { flush_stdout(); }
+void finish_progress() {
+  flush_stdout();
+}
 
 namespace {
 

@@ -5,7 +5,9 @@
 
 #include "stream/output.h"
 
-void reset_stream_stats() { stream_stats = StreamStats{}; }
+void reset_stream_stats() {
+  stream_stats = StreamStats{};
+}
 
 namespace {
 
@@ -25,7 +27,8 @@ void track_pattern(StreamStats& stats, int coding_type) {
   } else if (i_count == 3) {
     const long long index = stats.pattern_index++;
     const bool inside = index < static_cast<long long>(pattern.size());
-    if (!inside || pattern[static_cast<std::size_t>(index)] != coding_type) stats.pattern_recurs = 0;
+    if (!inside || pattern[static_cast<std::size_t>(index)] != coding_type)
+      stats.pattern_recurs = 0;
   }
 }
 

@@ -1,4 +1,5 @@
-// Accounting for each picture of a stream: counts and bytes by type, and the recurring type pattern.
+// Accounting for each picture of a stream: counts and bytes by type, and the recurring type
+// pattern.
 #pragma once
 
 #include "stream/byte_stream.h"

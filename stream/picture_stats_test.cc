@@ -43,14 +43,45 @@ TEST(picture_stats, follows_the_recurring_run) {
   };
   const std::vector<Case> cases = {
       {"matching runs", repeat("IBBPBBP", 3) + "I", 1, 7},
-      {"longer third run meets the closing 0", "IPP" "IPP" "IPPP" "I", 0, 4},
-      {"shorter third run matches the beginning", "IPPP" "IPPP" "IPP" "I", 1, 3},
-      {"type 0 matches the closing 0", "IP" "IP" "IP0" "I", 1, 3},
-      {"past the closing 0 is a mismatch", "IP" "IP" "IP0P" "I", 0, 4},
-      {"third run differs", "IBP" "IBP" "IPB" "I", 0, 3},
-      {"runs after the fourth I change nothing", "IP" "IP" "IP" "IPPPPB" "I", 1, 2},
-      {"second run longer than a thousand pictures", "IP" + repeat("I" + std::string(1499, 'B'), 2) + "I",
-       1, 1500},
+      {"longer third run meets the closing 0",
+       "IPP"
+       "IPP"
+       "IPPP"
+       "I",
+       0, 4},
+      {"shorter third run matches the beginning",
+       "IPPP"
+       "IPPP"
+       "IPP"
+       "I",
+       1, 3},
+      {"type 0 matches the closing 0",
+       "IP"
+       "IP"
+       "IP0"
+       "I",
+       1, 3},
+      {"past the closing 0 is a mismatch",
+       "IP"
+       "IP"
+       "IP0P"
+       "I",
+       0, 4},
+      {"third run differs",
+       "IBP"
+       "IBP"
+       "IPB"
+       "I",
+       0, 3},
+      {"runs after the fourth I change nothing",
+       "IP"
+       "IP"
+       "IP"
+       "IPPPPB"
+       "I",
+       1, 2},
+      {"second run longer than a thousand pictures",
+       "IP" + repeat("I" + std::string(1499, 'B'), 2) + "I", 1, 1500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,8 +95,16 @@ TEST(picture_stats, follows_the_recurring_run) {
 TEST(picture_stats, pattern_of_a_file_ignores_the_file_before) {
   // The first file records a long second run; the second records IP and then compares a picture
   // past its closing 0, which must not meet an entry the first file left behind.
-  account_types("I" "IPPPPP" "IPPPPP" "I");
-  const StreamStats stats = account_types("IP" "IP" "IP0P" "I");
+  account_types(
+      "I"
+      "IPPPPP"
+      "IPPPPP"
+      "I");
+  const StreamStats stats = account_types(
+      "IP"
+      "IP"
+      "IP0P"
+      "I");
   EXPECT_EQ(stats.pattern_recurs, 0);
   EXPECT_EQ(stats.gop_pattern, (std::vector<signed char>{1, 2, 0}));
 }
@@ -106,7 +145,8 @@ TEST(picture_stats, headers_before_a_picture_belong_to_the_previous_one) {
   add_picture(input, 2, 40);
   add_sequence_end(input);
   const StreamStats stats = account(input);
-  // I: its 46 bytes after the code, the GOP header and the P picture's code; P: 36 bytes, the end code.
+  // I: its 46 bytes after the code, the GOP header and the P picture's code; P: 36 bytes, the end
+  // code.
   EXPECT_EQ(stats.type_stats[0].bytes, 46 + 8 + 4);
   EXPECT_EQ(stats.type_stats[1].bytes, 36 + 4);
 }

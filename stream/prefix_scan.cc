@@ -29,7 +29,7 @@ bool wanted_value_after(const unsigned char* p, const unsigned char* end) {
 // and which compressed data rarely holds; only then are its 64 positions tested exactly.
 template <bool filtered>
 __attribute__((target("avx2"))) const unsigned char* find_one_avx2(const unsigned char*& p,
-                                                                    const unsigned char* end) {
+                                                                   const unsigned char* end) {
 #define PICTALLY_LOAD(at) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
   const __m256i zero = _mm256_setzero_si256();
   const __m256i one = _mm256_set1_epi8(1);
@@ -123,12 +123,12 @@ const unsigned char* find(const unsigned char* from, const unsigned char* end, i
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i back1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
     const __m128i back2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 2));
-    __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(here, one),
-                                _mm_cmpeq_epi8(_mm_or_si128(back1, back2), zero));
+    __m128i hit =
+        _mm_and_si128(_mm_cmpeq_epi8(here, one), _mm_cmpeq_epi8(_mm_or_si128(back1, back2), zero));
     if (filtered) {
       const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-      hit = _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(value, zero),
-                                            _mm_cmpeq_epi8(value, sequence_end)));
+      hit = _mm_and_si128(
+          hit, _mm_or_si128(_mm_cmpeq_epi8(value, zero), _mm_cmpeq_epi8(value, sequence_end)));
     }
     const int mask = _mm_movemask_epi8(hit);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask)) + 1;
@@ -150,13 +150,15 @@ bool prefix_kernel_available(PrefixKernel candidate) {
   return static_cast<int>(candidate) <= static_cast<int>(fastest_kernel());
 }
 
-void select_prefix_kernel(PrefixKernel chosen) { kernel = chosen; }
+void select_prefix_kernel(PrefixKernel chosen) {
+  kernel = chosen;
+}
 
 const unsigned char* find_prefix(const unsigned char* from, const unsigned char* end, int& zeros) {
   return find<false>(from, end, zeros);
 }
 
-const unsigned char* find_picture_or_end_prefix(const unsigned char* from,
-                                                const unsigned char* end, int& zeros) {
+const unsigned char* find_picture_or_end_prefix(const unsigned char* from, const unsigned char* end,
+                                                int& zeros) {
   return find<true>(from, end, zeros);
 }

@@ -216,12 +216,9 @@ TEST(start_codes, reads_the_picture_size) {
     int height;
   };
   const std::vector<Case> cases = {
-      {"352x240", {0x16, 0x00, 0xF0}, 352, 240},
-      {"largest", {0xFF, 0xFF, 0xFF}, 4095, 4095},
-      {"smallest", {0x00, 0x00, 0x00}, 0, 0},
-      {"720x576", {0x2D, 0x02, 0x40}, 720, 576},
-      {"end right after the code", {}, -1, -1},
-      {"one byte", {0x16}, -1, -1},
+      {"352x240", {0x16, 0x00, 0xF0}, 352, 240}, {"largest", {0xFF, 0xFF, 0xFF}, 4095, 4095},
+      {"smallest", {0x00, 0x00, 0x00}, 0, 0},    {"720x576", {0x2D, 0x02, 0x40}, 720, 576},
+      {"end right after the code", {}, -1, -1},  {"one byte", {0x16}, -1, -1},
       {"two bytes", {0x16, 0x01}, 352, -1},
   };
   for (const Case& c : cases) {

@@ -31,7 +31,10 @@ void sort_records_table(benchmark::State& state) {
 }
 
 // 100,000 records with many equal ratios, and with ratios nearly all different.
-BENCHMARK(sort_records_table)->Args({100000, 100})->Args({100000, 1000000})->Unit(benchmark::kMillisecond);
+BENCHMARK(sort_records_table)
+    ->Args({100000, 100})
+    ->Args({100000, 1000000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

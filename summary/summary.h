@@ -6,12 +6,12 @@
 
 // One row of the summary table.
 struct FileRecord {
-  std::string name;        // display name
+  std::string name;          // display name
   long long file_bytes = 0;  // bytes consumed by the scan of the file
-  std::string resolution;  // the size text, "(352x240)"
-  long long frames = 0;    // pictures in the file
-  std::string types;       // the picture types present: some of "IPB", in that order
-  long long ratio = 0;     // the file's compression ratio
+  std::string resolution;    // the size text, "(352x240)"
+  long long frames = 0;      // pictures in the file
+  std::string types;         // the picture types present: some of "IPB", in that order
+  long long ratio = 0;       // the file's compression ratio
 };
 
 // The records of every file analysed at level 2 or 3, in the order they were analysed.
@@ -21,7 +21,9 @@ extern std::vector<FileRecord> file_records;
 extern long long total_raw_bytes;
 
 // Returns the number of records in the table.
-inline long long record_count() { return static_cast<long long>(file_records.size()); }
+inline long long record_count() {
+  return static_cast<long long>(file_records.size());
+}
 
 // Clears the table and its totals before a run.
 void reset_summary();

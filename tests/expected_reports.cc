@@ -5,7 +5,9 @@
 
 #include "tests/stream_builder.h"
 
-std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+std::string spaces(int count) {
+  return std::string(static_cast<std::size_t>(count), ' ');
+}
 
 const std::string usage_text =
     "\nUsage: Pictally [-123] filename.mpg [filename.mpg ...]\n\n"
@@ -37,7 +39,9 @@ std::string report_header(const std::string& name, const std::string& size) {
 }
 
 // 352x240, twelve pictures of 100 bytes, I B B P B B P B B P B B, no sequence-end code: 1212 bytes.
-std::string twelve_stream() { return as_string(pictures_stream(352, 240, "IBBPBBPBBPBB")); }
+std::string twelve_stream() {
+  return as_string(pictures_stream(352, 240, "IBBPBBPBBPBB"));
+}
 
 // 176x144, three runs I B B P B B P and a fourth I; a GOP header before each I, pictures of 50
 // bytes, a sequence-end code: 12 + 4 * 8 + 22 * 50 + 4 = 1148 bytes.
@@ -138,10 +142,10 @@ std::string gops_level2(const std::string& name) {
 // The table after the twelve-picture file (ratio 2509) and the GOP file (1457), in either
 // order of analysis: 1212 + 1148 = 2360 bytes, 3041280 + 1672704 = 4713984 raw bytes.
 std::string twelve_and_gops_summary(const std::string& twelve, const std::string& gops) {
-  return summary_header + twelve + spaces(17 - static_cast<int>(twelve.size())) + "1212" + spaces(6) + "(352x240)" +
-         spaces(5) + "12" + spaces(6) + "IPB" + spaces(7) + "2509\n" + gops +
-         spaces(17 - static_cast<int>(gops.size())) + "1148" + spaces(6) + "(176x144)" + spaces(5) +
-         "22" + spaces(6) + "IPB" + spaces(7) + "1457\n" +
+  return summary_header + twelve + spaces(17 - static_cast<int>(twelve.size())) + "1212" +
+         spaces(6) + "(352x240)" + spaces(5) + "12" + spaces(6) + "IPB" + spaces(7) + "2509\n" +
+         gops + spaces(17 - static_cast<int>(gops.size())) + "1148" + spaces(6) + "(176x144)" +
+         spaces(5) + "22" + spaces(6) + "IPB" + spaces(7) + "1457\n" +
          "------------------------------------------------------------------\n"
          "Total Filesizes: 2360      Total Compression: 4713984:2360  or\n" +
          spaces(46) + "1997 to 1\n";
@@ -153,8 +157,7 @@ std::string no_pictures_report(const std::string& name, int level, const std::st
          (level == 2 ? "Total Frames  : 0\n"
                      : "Total Frames        : 0\n"
                        "Overall Avg Size    : 0 Bytes\n") +
-         "Overall Compression : 0:" + bytes + "  or\n" +
-         "                      0 to 1\n\n";
+         "Overall Compression : 0:" + bytes + "  or\n" + "                      0 to 1\n\n";
 }
 
 void expect_run(const RunResult& result, const std::string& out, const std::string& err,

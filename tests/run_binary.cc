@@ -1,14 +1,13 @@
 // Scratch folders and files for the tests that run the binary.
 #include "tests/run_binary.h"
 
-#include "stream/platform.h"
-
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "stream/platform.h"
 
 ScratchFolder::ScratchFolder() {
   // Test processes run side by side: each takes folder names of its own.
@@ -41,4 +40,3 @@ std::string read_file(const std::filesystem::path& path) {
   content << in.rdbuf();
   return content.str();
 }
-

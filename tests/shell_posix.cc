@@ -9,11 +9,11 @@ RunResult run_pictally_binary(const std::filesystem::path& folder, const std::st
                               bool merged, const std::string& prelude) {
   const std::filesystem::path out = folder / ".stdout";
   const std::filesystem::path err = folder / ".stderr";
-  const std::string redirect =
-      merged ? " >'" + out.string() + "' 2>&1" : " >'" + out.string() + "' 2>'" + err.string() + "'";
+  const std::string redirect = merged ? " >'" + out.string() + "' 2>&1"
+                                      : " >'" + out.string() + "' 2>'" + err.string() + "'";
   const std::string input = prelude.empty() ? " </dev/null" : "";
-  const std::string command = "cd '" + folder.string() + "' && " + prelude + "'" PICTALLY_BINARY
-                              "' " + arguments + redirect + input;
+  const std::string command = "cd '" + folder.string() + "' && " + prelude +
+                              "'" PICTALLY_BINARY "' " + arguments + redirect + input;
   const int status = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -30,8 +30,8 @@ RunResult run_pictally_binary(const std::filesystem::path& folder, const std::st
   std::replace(quoted.begin(), quoted.end(), '\'', '"');
   const std::string redirect = merged ? " >\"" + out.string() + "\" 2>&1"
                                       : " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
-  const std::string command = "cd /d \"" + folder.string() + "\" && \"" PICTALLY_BINARY "\" " +
-                              quoted + redirect + " <NUL";
+  const std::string command =
+      "cd /d \"" + folder.string() + "\" && \"" PICTALLY_BINARY "\" " + quoted + redirect + " <NUL";
   RunResult result;
   // The command line in UTF-16, so that names beyond ASCII reach the program as they are.
   result.status = _wsystem(native_path(command).c_str());

@@ -26,7 +26,9 @@ void add_picture(Bytes& stream, int coding_type, int size) {
   stream.insert(stream.end(), static_cast<std::size_t>(size - 6), 0x5A);
 }
 
-void add_sequence_end(Bytes& stream) { add_start_code(stream, 0xB7); }
+void add_sequence_end(Bytes& stream) {
+  add_start_code(stream, 0xB7);
+}
 
 Bytes pictures_stream(int width, int height, const std::string& types) {
   Bytes stream;
@@ -41,7 +43,9 @@ Bytes pictures_stream(int width, int height, const std::string& types) {
   return stream;
 }
 
-std::string as_string(const Bytes& stream) { return std::string(stream.begin(), stream.end()); }
+std::string as_string(const Bytes& stream) {
+  return std::string(stream.begin(), stream.end());
+}
 
 Bytes random_mpeg_stream(std::mt19937& random) {
   Bytes stream(random() % 4 == 0 ? random() % 40 : 0, 0x00);  // leading zeros, sometimes

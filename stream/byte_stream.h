@@ -22,7 +22,7 @@ struct ByteStream {
 #if defined(PICTALLY_BYTEWISE)
 // The one-byte-at-a-time variant, kept as the yardstick of the bulk reader: every byte is one
 // call into the C library.
-constexpr std::size_t file_block_size = std::size_t{256} << 10;
+constexpr std::size_t file_block_size = 1;
 #else
 // Bytes asked of a file by each read: small enough to stay in the processor's cache.
 constexpr std::size_t file_block_size = std::size_t{256} << 10;

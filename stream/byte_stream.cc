@@ -42,14 +42,47 @@ ByteStream memory_byte_stream(const unsigned char* data, std::size_t size, std::
 }
 
 void close_byte_stream(ByteStream& stream) {
+  long long size = 0;
+  if (stream.window.bytes != nullptr) unmap_file_window(stream.file, stream.window, size);
+  stream.window = FileWindow{};
   if (stream.file != nullptr) std::fclose(stream.file);
   stream.file = nullptr;
 }
 
+namespace {
+
+// The next window of a mapped file: returns its size, 0 at the end of the file, or clears
+// `mapped` when the file cannot be mapped from here on.
+std::size_t next_window(ByteStream& stream) {
+  if (stream.window.bytes != nullptr) {
+    long long size = 0;
+    const bool shrank = unmap_file_window(stream.file, stream.window, size);
+    stream.window = FileWindow{};
+    if (shrank) {
+      // The data ends where the lost pages began, or where the file now ends if that is before.
+      if (size < stream.block_start) stream.block_start = size;
+      return 0;
+    }
+  }
+  const FileWindow window =
+      map_file_window(stream.file, stream.block_start, map_window_size, stream.mapped, &stream.limit);
+  if (!stream.mapped) {
+    // Read from here on instead; a pipe is already there and cannot seek.
+    std::fseek(stream.file, static_cast<long>(stream.block_start), SEEK_SET);
+    return 0;
+  }
+  stream.window = window;
+  if (window.bytes != nullptr) stream.block = window.bytes;
+  return window.length;
+}
+
+}  // namespace
+
 bool refill(ByteStream& stream) {
   stream.block_start += stream.limit - stream.block;
   std::size_t got = 0;
-  if (!stream.at_end) {
+  if (!stream.at_end && stream.mapped) got = next_window(stream);
+  if (!stream.at_end && got == 0 && !stream.mapped) {
     if (stream.file != nullptr) {
       stream.block = stream.buffer;
 #if defined(PICTALLY_BYTEWISE)
@@ -58,6 +91,9 @@ bool refill(ByteStream& stream) {
       stream.buffer[0] = static_cast<unsigned char>(byte);
 #else
       got = std::fread(stream.buffer, 1, stream.block_size, stream.file);
+      // A file that fills its first block may be large: the rest of a regular file is mapped
+      // window by window, which spares copying it. The next refill finds out whether it can be.
+      if (got == stream.block_size && stream.block_start == 0) stream.mapped = true;
 #endif
     } else {
       got = stream.memory_left < stream.block_size ? stream.memory_left : stream.block_size;

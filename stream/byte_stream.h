@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "stream/platform.h"
+
 // An input read in blocks. The stream counts the bytes it hands out itself, so a pipe or FIFO
 // reads exactly like a file.
 struct ByteStream {
@@ -17,6 +19,8 @@ struct ByteStream {
   const unsigned char* limit = nullptr;   // end of the current block
   long long block_start = 0;              // stream position of the first byte of the block
   bool at_end = false;                    // the input is exhausted; never read it again
+  bool mapped = false;                    // the rest of the file comes in windows mapped into memory
+  FileWindow window;                      // the window mapped now, if any
 };
 
 #if defined(PICTALLY_BYTEWISE)
@@ -27,6 +31,9 @@ constexpr std::size_t file_block_size = 1;
 // Bytes asked of a file by each read: small enough to stay in the processor's cache.
 constexpr std::size_t file_block_size = std::size_t{256} << 10;
 #endif
+
+// Bytes of a regular file mapped at a time: memory stays bounded whatever the file's size.
+constexpr std::size_t map_window_size = std::size_t{8} << 20;
 
 // Opens a file for binary reading. Returns false when it cannot be opened or is a directory.
 // Only one file stream is open at a time: they share one block buffer.
@@ -44,7 +51,8 @@ bool refill(ByteStream& stream);
 
 // Returns the next byte, 0 to 255, or -1 at the end of the stream.
 inline int read_byte(ByteStream& stream) {
-  if (stream.cursor == stream.limit && !refill(stream)) return -1;
+  // ">=": a file that shrinks under a mapped window has its limit cut back while it is read.
+  if (stream.cursor >= stream.limit && !refill(stream)) return -1;
   return *stream.cursor++;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,19 +58,36 @@ TEST(byte_stream, reads_a_file_larger_than_a_block) {
 TEST(byte_stream, a_file_that_shrinks_while_read_ends_where_it_now_ends) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / "pictally_byte_stream_shrinks.bin";
-  std::ofstream(path, std::ios::binary) << std::string(4 * file_block_size, 'x');
+  const std::size_t old_size = file_block_size + map_window_size + 3 * 4096;
+  std::ofstream(path, std::ios::binary) << std::string(old_size, 'x');
 
+  // Into the second block: where files can be mapped, its window is mapped now.
   ByteStream stream;
   ASSERT_TRUE(open_byte_stream(stream, path.string().c_str()));
-  ASSERT_EQ(read_byte(stream), 'x');  // the first block is in
-  const std::uintmax_t new_size = file_block_size + 1000;
+  std::vector<int> bytes;
+  while (bytes.size() <= file_block_size) bytes.push_back(read_byte(stream));
+  const bool mapped = stream.mapped;
+#if !defined(_WIN32)
+  EXPECT_TRUE(mapped);  // a regular file is mapped on POSIX systems
+#endif
+  const std::size_t new_size = file_block_size + 5000;
   std::filesystem::resize_file(path, new_size);
-  long long count = 1;
-  while (read_byte(stream) != -1) ++count;
+  for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) bytes.push_back(byte);
+  const long long end = position(stream);
   close_byte_stream(stream);
   std::filesystem::remove(path);
-  EXPECT_EQ(count, static_cast<long long>(new_size));
-  EXPECT_EQ(position(stream), static_cast<long long>(new_size));
+
+  // A mapped file ends where the file now ends, every byte before that as it was written; it may
+  // hand out the zeros of the rest of its last page before it learns of the cut. A file read in
+  // blocks hands out the block it had read before the cut, then ends.
+  const std::size_t kept = mapped ? new_size : 2 * file_block_size;
+  EXPECT_EQ(end, static_cast<long long>(kept));
+  ASSERT_GE(bytes.size(), kept);
+  EXPECT_LT(bytes.size(), kept + 4096);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.begin() + static_cast<long>(kept), 'x'),
+            static_cast<long>(kept));
+  EXPECT_EQ(std::count(bytes.begin() + static_cast<long>(kept), bytes.end(), 0),
+            static_cast<long>(bytes.size() - kept));
 }
 
 TEST(byte_stream, refuses_a_missing_file_and_a_directory) {

@@ -34,3 +34,12 @@ std::string utf8_name(const std::filesystem::path& path) {
 std::FILE* open_binary_file(const std::string& name) {
   return _wfopen(to_utf16(name).c_str(), L"rb");
 }
+
+FileWindow map_file_window(std::FILE*, long long, std::size_t, bool& mapped,
+                           const unsigned char**) {
+  // Files are read, not mapped, on Windows.
+  mapped = false;
+  return FileWindow{};
+}
+
+bool unmap_file_window(std::FILE*, FileWindow, long long&) { return false; }

@@ -14,7 +14,7 @@ template <const unsigned char* (*find)(const unsigned char*, const unsigned char
 void skip_past(ByteStream& stream) {
   int zeros = 0;
   for (;;) {
-    if (stream.cursor == stream.limit && !refill(stream)) return;
+    if (stream.cursor >= stream.limit && !refill(stream)) return;
     const unsigned char* after = find(stream.cursor, stream.limit, zeros);
     if (after != nullptr) {
       stream.cursor = after;

@@ -37,10 +37,11 @@ TEST(byte_stream, hands_out_every_byte_then_the_end) {
   }
 }
 
-TEST(byte_stream, reads_a_file_larger_than_a_block) {
+TEST(byte_stream, reads_a_file_over_several_blocks_and_windows) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / "pictally_byte_stream_test.bin";
-  std::string content(file_block_size + 1000, '\0');
+  // A first block, two whole mapped windows and part of a third.
+  std::string content(file_block_size + 2 * map_window_size + 1000, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
   std::ofstream(path, std::ios::binary) << content;
 

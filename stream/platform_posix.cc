@@ -32,6 +32,7 @@ struct WatchedWindow {
 WatchedWindow watched;
 struct sigaction previous_bus_action;
 bool handler_installed = false;
+std::uintptr_t page_size = 4096;
 
 // A read beyond the end of a file that shrank after it was mapped raises SIGBUS. Inside the
 // watched window, the pages from the faulting one on are replaced with zeros, the reader's
@@ -46,9 +47,8 @@ void on_bus_error(int signal, siginfo_t* info, void* context) {
     (void)context;
     return;  // the faulting access runs again, under the previous handling
   }
-  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   unsigned char* const cut = reinterpret_cast<unsigned char*>(
-      reinterpret_cast<std::uintptr_t>(address) / page * page);
+      reinterpret_cast<std::uintptr_t>(address) / page_size * page_size);
   mmap(cut, static_cast<std::size_t>(end - cut), PROT_READ,
        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   if (*watched.limit > cut) *watched.limit = cut;
@@ -57,6 +57,7 @@ void on_bus_error(int signal, siginfo_t* info, void* context) {
 
 void install_handler() {
   if (handler_installed) return;
+  page_size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   struct sigaction action {};
   action.sa_sigaction = on_bus_error;
   action.sa_flags = SA_SIGINFO;

@@ -38,13 +38,11 @@ std::uintptr_t page_size = 4096;
 // watched window, the pages from the faulting one on are replaced with zeros, the reader's
 // limit is cut back to them, and the read goes on; anywhere else the signal is a fault of its
 // own, given back to the previous handling.
-void on_bus_error(int signal, siginfo_t* info, void* context) {
+void on_bus_error(int, siginfo_t* info, void*) {
   unsigned char* const address = static_cast<unsigned char*>(info->si_addr);
   unsigned char* const end = watched.bytes + watched.length;
   if (watched.bytes == nullptr || address < watched.bytes || address >= end) {
     sigaction(SIGBUS, &previous_bus_action, nullptr);
-    (void)signal;
-    (void)context;
     return;  // the faulting access runs again, under the previous handling
   }
   unsigned char* const cut = reinterpret_cast<unsigned char*>(

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/expected_reports.h"
 #include "tests/run_binary.h"
 
 namespace {
@@ -71,12 +72,10 @@ TEST(pictally_testdata, level_2_agrees_with_the_decoder) {
       if (count != 0)
         counts += "# of " + std::string(1, type) + " Frames : " + std::to_string(count) + "\n";
     }
-    const std::string expected =
-        "\nPictally version 1.0\n--------------------\n" + name + " is " + c.size + "\n\n" +
-        "Sequence of Frames (Decoder's Viewpoint)\n----------------------------------------\n" +
-        letter_lines(types) + "\n\nRecursive frame type sequence : " + c.pattern + counts +
-        "Total Frames  : " + std::to_string(types.size()) + "\n" +
-        "Overall Compression : " + c.compression;
+    const std::string expected = report_header(name, c.size) + letter_lines(types) +
+                                 "\n\nRecursive frame type sequence : " + c.pattern + counts +
+                                 "Total Frames  : " + std::to_string(types.size()) + "\n" +
+                                 "Overall Compression : " + c.compression;
     const ScratchFolder folder;
     const RunResult result = run_pictally_binary(
         folder.path(), "-2 '" + (testdata / (std::string(c.stream) + ".m1v")).string() + "'");

@@ -41,10 +41,23 @@ ByteStream memory_byte_stream(const unsigned char* data, std::size_t size, std::
   return stream;
 }
 
-void close_byte_stream(ByteStream& stream) {
+namespace {
+
+// Unmaps the window mapped now, if any. Returns true when the file shrank under it; the stream
+// then ends where the lost pages began, or where the file now ends if that is before.
+bool release_window(ByteStream& stream) {
+  if (stream.window.bytes == nullptr) return false;
   long long size = 0;
-  if (stream.window.bytes != nullptr) unmap_file_window(stream.file, stream.window, size);
+  const bool shrank = unmap_file_window(stream.file, stream.window, size);
   stream.window = FileWindow{};
+  if (shrank && size < stream.block_start) stream.block_start = size;
+  return shrank;
+}
+
+}  // namespace
+
+void close_byte_stream(ByteStream& stream) {
+  release_window(stream);
   if (stream.file != nullptr) std::fclose(stream.file);
   stream.file = nullptr;
 }
@@ -54,18 +67,9 @@ namespace {
 // The next window of a mapped file: returns its size, 0 at the end of the file, or clears
 // `mapped` when the file cannot be mapped from here on.
 std::size_t next_window(ByteStream& stream) {
-  if (stream.window.bytes != nullptr) {
-    long long size = 0;
-    const bool shrank = unmap_file_window(stream.file, stream.window, size);
-    stream.window = FileWindow{};
-    if (shrank) {
-      // The data ends where the lost pages began, or where the file now ends if that is before.
-      if (size < stream.block_start) stream.block_start = size;
-      return 0;
-    }
-  }
-  const FileWindow window =
-      map_file_window(stream.file, stream.block_start, map_window_size, stream.mapped, &stream.limit);
+  if (release_window(stream)) return 0;
+  const FileWindow window = map_file_window(stream.file, stream.block_start, map_window_size,
+                                            stream.mapped, &stream.limit);
   if (!stream.mapped) {
     // Read from here on instead; a pipe is already there and cannot seek.
     std::fseek(stream.file, static_cast<long>(stream.block_start), SEEK_SET);

@@ -50,7 +50,7 @@ std::string gops_stream() {
   add_sequence_header(stream, 176, 144);
   for (char letter : std::string("IBBPBBPIBBPBBPIBBPBBPI")) {
     if (letter == 'I') add_gop_header(stream);
-    add_picture(stream, letter == 'I' ? 1 : letter == 'P' ? 2 : 3, 50);
+    add_picture(stream, coding_type_of(letter), 50);
   }
   add_sequence_end(stream);
   return as_string(stream);

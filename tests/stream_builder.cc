@@ -30,15 +30,15 @@ void add_sequence_end(Bytes& stream) {
   add_start_code(stream, 0xB7);
 }
 
+int coding_type_of(char letter) {
+  return letter == 'I' ? 1 : letter == 'P' ? 2 : letter == 'B' ? 3 : letter - '0';
+}
+
 Bytes pictures_stream(int width, int height, const std::string& types) {
   Bytes stream;
   add_sequence_header(stream, width, height);
   for (char letter : types) {
-    const int coding_type = letter == 'I'   ? 1
-                            : letter == 'P' ? 2
-                            : letter == 'B' ? 3
-                                            : letter - '0';
-    add_picture(stream, coding_type, 100);
+    add_picture(stream, coding_type_of(letter), 100);
   }
   return stream;
 }

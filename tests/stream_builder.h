@@ -23,6 +23,9 @@ void add_picture(Bytes& stream, int coding_type, int size);
 // A sequence-end code of 4 bytes.
 void add_sequence_end(Bytes& stream);
 
+// The coding type of a letter: I, P, B, or a digit for a raw coding type.
+int coding_type_of(char letter);
+
 // A stream of pictures of 100 bytes each, one per letter of `types` (I, P, B, or a digit for a
 // raw coding type), after a sequence header of the given size.
 Bytes pictures_stream(int width, int height, const std::string& types);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "stream/platform.h"
+#include "platform/platform.h"
 
 std::vector<std::string> regular_file_names(const std::string& folder) {
   namespace fs = std::filesystem;

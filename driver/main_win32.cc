@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/pictally.h"
-#include "stream/platform.h"
+#include "platform/platform.h"
 
 // Pictally expands wildcards itself, by its own rules: the C runtime must leave them alone.
 extern "C" {

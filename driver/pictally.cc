@@ -21,7 +21,7 @@ void print_usage() {
 }
 
 void begin_run() {
-  errors_reported = false;
+  begin_output();
   header_pending = true;
   reset_summary();
 }
@@ -31,6 +31,8 @@ void analyze_input(const std::string& argument, ByteStream& stream) {
   if (read_byte(stream) == sequence_header_code) {
     std::string file_name = argument;
     analyze_file(file_name, stream);
+  } else if (!stream.read_error.empty()) {
+    print_error("Error: Cannot read %s: %s.\n", argument.c_str(), stream.read_error.c_str());
   } else {
     print_error("Error: %s is not a valid MPEG video stream.\n", argument.c_str());
   }
@@ -44,8 +46,10 @@ void process_file(const std::string& argument) {
     print_error("Error: Cannot open file %s.\n", argument.c_str());
     return;
   }
+  stream.before_read = progress_before_read;
   analyze_input(argument, stream);
   close_byte_stream(stream);
+  check_output();
 }
 
 }  // namespace
@@ -71,8 +75,10 @@ int run_pictally(std::vector<std::string> arguments) {
     }
     report_level = level - '0';
   }
-  for (std::size_t i = first_file; i < arguments.size(); ++i) process_file(arguments[i]);
-  if (record_count() > 1) print_summary();
-  std::fflush(stdout);
+  for (std::size_t i = first_file; i < arguments.size() && !output_failed; ++i) {
+    process_file(arguments[i]);
+  }
+  if (record_count() > 1 && !output_failed) print_summary();
+  finish_progress();
   return errors_reported ? 1 : 0;
 }

@@ -80,12 +80,14 @@ void report_types_present(const std::string& name) {
 // Levels 2 and 3: scans the whole stream, printing a letter per picture. Returns true when the
 // stream ended before the sequence-end code.
 bool scan_all_pictures(ByteStream& stream) {
-  for (;;) {
+  // A report that can no longer be written is not worth the rest of the scan.
+  while (!output_failed) {
     const int code = next_picture_or_end_code(stream);
     if (code == -1) return true;
     if (code == picture_start_code) count_picture(1, stream);
     if (code == sequence_end_code) return false;
   }
+  return false;
 }
 
 void print_pattern() {
@@ -162,8 +164,15 @@ void analyze_file(std::string& file_name, ByteStream& stream) {
     std::printf("----------------------------------------\n");
     eof_error = scan_all_pictures(stream);
     finish_progress();
+    if (output_failed) return;
     count_picture(0, stream);
     report_pictures(file_name, position(stream));
   }
-  if (eof_error) print_error("Error: Premature EOF in %s.\n", file_name.c_str());
+  if (!eof_error) return;
+  // An end that a failed read caused says so, in place of the end it would otherwise seem.
+  if (!stream.read_error.empty()) {
+    print_error("Error: Cannot read %s: %s.\n", file_name.c_str(), stream.read_error.c_str());
+  } else {
+    print_error("Error: Premature EOF in %s.\n", file_name.c_str());
+  }
 }

@@ -2,16 +2,18 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <string>
 
-#include "stream/platform.h"
+#include "platform/platform.h"
 
 // An input read in blocks. The stream counts the bytes it hands out itself, so a pipe or FIFO
-// reads exactly like a file.
+// reads exactly like a file, and a file that shrinks or grows while it is read counts exactly the
+// bytes that were read.
 struct ByteStream {
-  std::FILE* file = nullptr;              // the open file, or null for a stream over memory
+  InputFile file;                         // the open input, if the stream reads one
   const unsigned char* memory = nullptr;  // over memory: the bytes not yet handed to a block
   std::size_t memory_left = 0;
+  long long memory_fails_at = -1;         // over memory: a read fails here, if not -1 (tests)
   unsigned char* buffer = nullptr;        // a file's block buffer
   std::size_t block_size = 0;             // bytes asked for by each refill
   const unsigned char* block = nullptr;   // start of the current block
@@ -19,23 +21,22 @@ struct ByteStream {
   const unsigned char* limit = nullptr;   // end of the current block
   long long block_start = 0;              // stream position of the first byte of the block
   bool at_end = false;                    // the input is exhausted; never read it again
-  bool mapped = false;                    // the rest of the file comes in windows mapped into memory
-  FileWindow window;                      // the window mapped now, if any
+  std::string read_error;                 // the system's message when a read failed, else empty
+  // Told before each read of a file, with true when the read may wait for a writer (a pipe,
+  // FIFO or terminal): the report shows what it holds before the program sleeps.
+  void (*before_read)(bool may_wait) = nullptr;
 };
 
 #if defined(PICTALLY_BYTEWISE)
-// The one-byte-at-a-time variant, kept as the yardstick of the bulk reader: every byte is one
-// call into the C library.
-constexpr std::size_t file_block_size = 1;
+// The one-byte-at-a-time variant, kept as the yardstick of the bulk reader: small reads, as a C
+// library's buffered stream makes them, searched byte by byte.
+constexpr std::size_t file_block_size = 8192;
 #else
 // Bytes asked of a file by each read: small enough to stay in the processor's cache.
 constexpr std::size_t file_block_size = std::size_t{256} << 10;
 #endif
 
-// Bytes of a regular file mapped at a time: memory stays bounded whatever the file's size.
-constexpr std::size_t map_window_size = std::size_t{8} << 20;
-
-// Opens a file for binary reading. Returns false when it cannot be opened or is a directory.
+// Opens a file for reading. Returns false when it cannot be opened or is a folder.
 // Only one file stream is open at a time: they share one block buffer.
 bool open_byte_stream(ByteStream& stream, const char* path);
 
@@ -45,14 +46,13 @@ ByteStream memory_byte_stream(const unsigned char* data, std::size_t size, std::
 // Closes the file of a stream, if it has one.
 void close_byte_stream(ByteStream& stream);
 
-// Loads the next block. Returns false, with an empty block, when the input is exhausted
-// or can no longer be read.
+// Loads the next block. Returns false, with an empty block, when the input is exhausted or a read
+// failed (read_error then says why); the input is not asked again after that.
 bool refill(ByteStream& stream);
 
 // Returns the next byte, 0 to 255, or -1 at the end of the stream.
 inline int read_byte(ByteStream& stream) {
-  // ">=": a file that shrinks under a mapped window has its limit cut back while it is read.
-  if (stream.cursor >= stream.limit && !refill(stream)) return -1;
+  if (stream.cursor == stream.limit && !refill(stream)) return -1;
   return *stream.cursor++;
 }
 

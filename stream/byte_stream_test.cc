@@ -1,14 +1,13 @@
-// Tests of the byte stream: bytes, positions and the end, from memory and from a file.
+// Tests of the byte stream: bytes, positions, the end and failed reads, from memory and from files.
 #include "stream/byte_stream.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/run_binary.h"
 
 namespace {
 
@@ -34,67 +33,82 @@ TEST(byte_stream, hands_out_every_byte_then_the_end) {
     // The end stays the end, and the position stays at the size.
     EXPECT_EQ(read_byte(stream), -1);
     EXPECT_EQ(position(stream), 5);
+    EXPECT_EQ(stream.read_error, "");
   }
 }
 
-TEST(byte_stream, reads_a_file_over_several_blocks_and_windows) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "pictally_byte_stream_test.bin";
-  // A first block, two whole mapped windows and part of a third.
-  std::string content(file_block_size + 2 * map_window_size + 1000, '\0');
+TEST(byte_stream, a_failed_read_ends_the_stream_where_it_failed_and_says_why) {
+  const std::vector<unsigned char> data(100, 0x5A);
+  for (const long long fails_at : {0LL, 1LL, 7LL, 64LL, 99LL}) {
+    for (std::size_t block : {std::size_t{1}, std::size_t{8}, std::size_t{1000}}) {
+      SCOPED_TRACE("fails at " + std::to_string(fails_at) + ", block " + std::to_string(block));
+      ByteStream stream = memory_byte_stream(data.data(), data.size(), block);
+      stream.memory_fails_at = fails_at;
+      EXPECT_EQ(read_all(stream).size(), static_cast<std::size_t>(fails_at));
+      EXPECT_EQ(position(stream), fails_at);
+      EXPECT_EQ(stream.read_error, "Input/output error");
+      EXPECT_EQ(read_byte(stream), -1);
+    }
+  }
+}
+
+TEST(byte_stream, reads_a_file_over_several_blocks) {
+  ScratchFolder folder;
+  std::string content(3 * file_block_size + 1000, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
-  std::ofstream(path, std::ios::binary) << content;
+  const std::filesystem::path path = folder.write("blocks.bin", content);
 
   ByteStream stream;
   ASSERT_TRUE(open_byte_stream(stream, path.string().c_str()));
   const std::vector<int> bytes = read_all(stream);
   close_byte_stream(stream);
-  std::filesystem::remove(path);
   ASSERT_EQ(bytes.size(), content.size());
   for (std::size_t i = 0; i < content.size(); ++i) {
     ASSERT_EQ(bytes[i], static_cast<unsigned char>(content[i])) << "at " << i;
   }
+  EXPECT_EQ(stream.read_error, "");
 }
 
-TEST(byte_stream, a_file_that_shrinks_while_read_ends_where_it_now_ends) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "pictally_byte_stream_shrinks.bin";
-  const std::size_t old_size = file_block_size + map_window_size + 3 * 4096;
-  std::ofstream(path, std::ios::binary) << std::string(old_size, 'x');
+TEST(byte_stream, a_file_that_shrinks_while_read_counts_exactly_what_it_handed_out) {
+  // Cut below the position reached, and inside a block not read yet.
+  for (const std::size_t new_size : {std::size_t{0}, std::size_t{1000}, 2 * file_block_size + 5}) {
+    SCOPED_TRACE("cut to " + std::to_string(new_size));
+    ScratchFolder folder;
+    const std::filesystem::path path =
+        folder.write("shrinks.bin", std::string(4 * file_block_size, 'x'));
+    ByteStream stream;
+    ASSERT_TRUE(open_byte_stream(stream, path.string().c_str()));
+    // Into the second block, so that the whole of it has been read.
+    std::vector<int> bytes;
+    while (bytes.size() <= file_block_size) bytes.push_back(read_byte(stream));
+    std::filesystem::resize_file(path, new_size);
+    for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) bytes.push_back(byte);
+    close_byte_stream(stream);
 
-  // Into the second block: where files can be mapped, its window is mapped now.
+    // What was read before the cut is handed out, and what lies past the new end is not.
+    const std::size_t kept = std::max(2 * file_block_size, new_size);
+    EXPECT_EQ(position(stream), static_cast<long long>(kept));
+    EXPECT_EQ(bytes, std::vector<int>(kept, 'x'));
+  }
+}
+
+TEST(byte_stream, refuses_a_missing_file_and_a_folder) {
+  ScratchFolder folder;
   ByteStream stream;
-  ASSERT_TRUE(open_byte_stream(stream, path.string().c_str()));
-  std::vector<int> bytes;
-  while (bytes.size() <= file_block_size) bytes.push_back(read_byte(stream));
-  const bool mapped = stream.mapped;
-#if !defined(_WIN32)
-  EXPECT_TRUE(mapped);  // a regular file is mapped on POSIX systems
-#endif
-  const std::size_t new_size = file_block_size + 5000;
-  std::filesystem::resize_file(path, new_size);
-  for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) bytes.push_back(byte);
-  const long long end = position(stream);
+  EXPECT_FALSE(open_byte_stream(stream, (folder.path() / "missing.m1v").string().c_str()));
+  EXPECT_FALSE(open_byte_stream(stream, folder.path().string().c_str()));
+}
+
+#if defined(__linux__)
+TEST(byte_stream, a_read_that_the_system_fails_is_an_error_not_an_end) {
+  // Offset 0 of a process's own memory is never mapped: reading it fails with EIO.
+  ByteStream stream;
+  ASSERT_TRUE(open_byte_stream(stream, "/proc/self/mem"));
+  EXPECT_EQ(read_byte(stream), -1);
+  EXPECT_EQ(stream.read_error, "Input/output error");
+  EXPECT_EQ(position(stream), 0);
   close_byte_stream(stream);
-  std::filesystem::remove(path);
-
-  // A mapped file ends where the file now ends, every byte before that as it was written; it may
-  // hand out the zeros of the rest of its last page before it learns of the cut. A file read in
-  // blocks hands out the block it had read before the cut, then ends.
-  const std::size_t kept = mapped ? new_size : 2 * file_block_size;
-  EXPECT_EQ(end, static_cast<long long>(kept));
-  ASSERT_GE(bytes.size(), kept);
-  EXPECT_LT(bytes.size(), kept + 4096);
-  EXPECT_EQ(std::count(bytes.begin(), bytes.begin() + static_cast<long>(kept), 'x'),
-            static_cast<long>(kept));
-  EXPECT_EQ(std::count(bytes.begin() + static_cast<long>(kept), bytes.end(), 0),
-            static_cast<long>(bytes.size() - kept));
 }
-
-TEST(byte_stream, refuses_a_missing_file_and_a_directory) {
-  ByteStream stream;
-  EXPECT_FALSE(open_byte_stream(stream, "/nonexistent/pictally/file.m1v"));
-  EXPECT_FALSE(open_byte_stream(stream, std::filesystem::temp_directory_path().string().c_str()));
-}
+#endif
 
 }  // namespace

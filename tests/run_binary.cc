@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "stream/platform.h"
+#include "platform/platform.h"
 
 ScratchFolder::ScratchFolder() {
   // Test processes run side by side: each takes folder names of its own.

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "stream/platform.h"
+#include "platform/platform.h"
 #include "tests/run_binary.h"
 
 namespace {

@@ -1,0 +1,112 @@
+// End-to-end tests of what lies outside the streams: a report that cannot be written, a read that
+// the system fails, and a writer that sends a stream slowly through a pipe.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/expected_reports.h"
+#include "tests/run_binary.h"
+#include "tests/stream_builder.h"
+
+namespace {
+
+// Runs a shell command in `folder` in which $P names the binary; its standard error is read from
+// the file "err", and its exit status is the command's.
+RunResult run_shell(const ScratchFolder& folder, const std::string& command) {
+  const std::string line = "cd '" + folder.path().string() + "' && P='" PICTALLY_BINARY "' && (" +
+                           command + ") 2>err </dev/null";
+  const int status = std::system(line.c_str());
+  RunResult result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = read_file(folder.path() / "err");
+  return result;
+}
+
+TEST(pictally_io, a_report_that_cannot_be_written_fails_at_once) {
+  ScratchFolder folder;
+  folder.write("gops.m1v", gops_stream());
+  folder.write("twelve.m1v", twelve_stream());
+  struct Case {
+    const char* command;
+    const char* message;
+  };
+  // Letters fail at the first flush, a level-1 table at the end of its file; the second file is
+  // never analysed, so its premature end is never reported.
+  for (const Case& c : {
+           Case{"$P -3 gops.m1v twelve.m1v >/dev/full", "No space left on device"},
+           Case{"$P -1 gops.m1v twelve.m1v >/dev/full", "No space left on device"},
+           Case{"$P -2 gops.m1v twelve.m1v >&-", "Bad file descriptor"},
+       }) {
+    SCOPED_TRACE(c.command);
+    const RunResult result = run_shell(folder, c.command);
+    EXPECT_EQ(result.err, std::string("Error: Cannot write the report: ") + c.message + ".\n");
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+TEST(pictally_io, a_closed_pipe_ends_the_run_quietly) {
+  ScratchFolder folder;
+  // 100,000 letters: more than a pipe holds, so pictally is still writing when head has gone.
+  Bytes stream;
+  add_sequence_header(stream, 64, 64);
+  for (int i = 0; i < 100000; ++i) add_picture(stream, 1 + i % 3, 6);
+  folder.write("many.m1v", as_string(stream));
+  const RunResult result = run_shell(folder, "{ $P -2 many.m1v; echo $? >status; } | head -c 1");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(read_file(folder.path() / "status"), "141\n");  // 128 + SIGPIPE
+}
+
+#if defined(__linux__)
+TEST(pictally_io, a_failed_read_is_reported_as_such) {
+  ScratchFolder folder;
+  // Offset 0 of a process's own memory is never mapped: its first read fails with EIO.
+  const RunResult result = run_shell(folder, "$P -2 /proc/self/mem >out");
+  EXPECT_EQ(read_file(folder.path() / "out"), "");
+  EXPECT_EQ(result.err, "Error: Cannot read /proc/self/mem: Input/output error.\n");
+  EXPECT_EQ(result.status, 1);
+}
+#endif
+
+// A writer sends the head of a stream and then waits until pictally's output holds `wanted`
+// (at most 10 s), then sends the rest. Returns whether it saw it in time, and the whole run.
+struct SlowRun {
+  bool arrived = false;
+  std::string out;
+  RunResult result;
+};
+SlowRun run_with_slow_writer(const std::string& level, const Bytes& head, const Bytes& rest,
+                             const std::string& wanted) {
+  ScratchFolder folder;
+  folder.write("head.bin", as_string(head));
+  folder.write("rest.bin", as_string(rest));
+  folder.write("wanted", wanted);
+  SlowRun run;
+  run.result = run_shell(
+      folder, "{ cat head.bin; i=0; while [ $i -lt 1000 ] && ! grep -qF -f wanted out; do "
+              "sleep 0.01; i=$((i+1)); done; grep -qF -f wanted out && echo yes >arrived; "
+              "cat rest.bin 2>/dev/null; } | $P " + level + " /dev/stdin >out");
+  run.arrived = read_file(folder.path() / "arrived") == "yes\n";
+  run.out = read_file(folder.path() / "out");
+  return run;
+}
+
+TEST(pictally_io, letters_and_the_level_1_answer_do_not_wait_for_a_pipe_to_close) {
+  Bytes head = pictures_stream(352, 240, "IPBBP");
+  Bytes rest;
+  add_picture(rest, 3, 100);
+  add_sequence_end(rest);
+  const SlowRun letters = run_with_slow_writer("-2", head, rest, "IPBBP");
+  EXPECT_TRUE(letters.arrived);
+  EXPECT_EQ(letters.result.err, "");
+  EXPECT_EQ(letters.out.substr(0, report_header("STDIN", "(352x240)").size() + 6),
+            report_header("STDIN", "(352x240)") + "IPBBPB");
+
+  // Level 1 knows after the first P and B pictures, and ends without the rest.
+  const SlowRun types = run_with_slow_writer("-1", pictures_stream(352, 240, "IPB"), rest, "IPB");
+  EXPECT_TRUE(types.arrived);
+  EXPECT_EQ(types.out, level1_header + "STDIN" + spaces(24) + "(352x240)" + spaces(17) + "IPB\n");
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// What differs between platforms: file names (UTF-8 inside the program, in the platform's form
+// outside it), opening and reading inputs, and the attributes the wildcard search looks at.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// The path of a UTF-8 file name, for the platform's file functions.
+std::filesystem::path native_path(const std::string& name);
+
+// A file name from the platform, as UTF-8.
+std::string utf8_name(const std::filesystem::path& path);
+
+// An input opened for reading.
+struct InputFile {
+  std::intptr_t handle = -1;  // the descriptor or handle; -1 when nothing is open
+  bool positional = false;    // a regular file, read at offsets; otherwise read as it comes
+};
+
+// Opens a file named in UTF-8 for reading. Returns false when it cannot be opened or is a folder.
+bool open_input_file(const std::string& name, InputFile& file);
+
+// Reads up to `size` bytes into `buffer`: at `offset` from a positional input, or whatever comes
+// next (what is there now, waiting only when nothing is) from a pipe, FIFO or terminal. Returns
+// the bytes read, 0 at the end of the input, or -1 when the read failed, with the system's
+// message in `error`. A short read is not the end: only a read that returns nothing is.
+long long read_input(const InputFile& file, unsigned char* buffer, std::size_t size,
+                     long long offset, std::string& error);
+
+// Closes an input, if one is open.
+void close_input_file(InputFile& file);
+
+// True when the wildcard search must pass over the file: hidden and system files on Windows;
+// no file elsewhere.
+bool hidden_from_search(const std::filesystem::path& path);

@@ -1,7 +1,6 @@
 // The per-file pass: the start-code loop for the chosen level and the report it ends with.
 #include "stream/analyze_file.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "stream/display_name.h"
@@ -94,11 +93,10 @@ void print_pattern() {
   const StreamStats& stats = stream_stats;
   std::printf("\n\nRecursive frame type sequence : ");
   if (stats.pattern_recurs == 1 && stats.type_stats[0].pictures >= 4) {
-    // A matching third run never runs past the recorded one, so every entry printed exists.
-    const long long length =
-        std::min(stats.pattern_index, static_cast<long long>(stats.gop_pattern.size()));
-    for (long long e = 0; e < length; ++e) {
-      std::putchar(type_letter(stats.gop_pattern[static_cast<std::size_t>(e)]));
+    // The first pattern_index entries; those past the recorded run are 0, and print as such.
+    TypeRunsCursor cursor;
+    for (long long e = 0; e < stats.pattern_index; ++e) {
+      std::putchar(type_letter(next_type(stats.gop_pattern, cursor)));
     }
     std::printf("\n                       Length : %lld\n\n", stats.pattern_index);
   } else {

@@ -11,24 +11,21 @@ void reset_stream_stats() {
 
 namespace {
 
-// Follows the I-to-I runs: the second run is recorded, closed by a 0, and the third is compared
-// with it. A third-run picture compared past the closing 0 is a mismatch.
+// Follows the I-to-I runs: the second run is recorded and the third is compared with it, entry by
+// entry. Entries past the recorded run read as 0, as the closing 0 of the run does.
 void track_pattern(StreamStats& stats, int coding_type) {
   const long long i_count = stats.type_stats[0].pictures;
-  std::vector<signed char>& pattern = stats.gop_pattern;
   if (coding_type == i_picture && i_count == 3) {
     // The third I picture closes the recorded run; the comparison starts over from its first entry.
-    pattern.push_back(0);
     stats.pattern_index = 0;
+    stats.pattern_cursor = TypeRunsCursor{};
   }
   if (i_count == 2) {
-    pattern.push_back(static_cast<signed char>(coding_type));
+    record_type(stats.gop_pattern, coding_type);
     ++stats.pattern_index;
   } else if (i_count == 3) {
-    const long long index = stats.pattern_index++;
-    const bool inside = index < static_cast<long long>(pattern.size());
-    if (!inside || pattern[static_cast<std::size_t>(index)] != coding_type)
-      stats.pattern_recurs = 0;
+    ++stats.pattern_index;
+    if (next_type(stats.gop_pattern, stats.pattern_cursor) != coding_type) stats.pattern_recurs = 0;
   }
 }
 
@@ -54,10 +51,11 @@ void count_picture(int is_picture, ByteStream& stream) {
   if (coding_type >= i_picture && coding_type <= b_picture) {
     ++stats.type_stats[coding_type - 1].pictures;
   }
-  track_pattern(stats, coding_type);
   ++stats.total_pictures;
 
+  // Level 1 never prints the pattern, so it keeps none.
   if (report_level == 1) return;
+  track_pattern(stats, coding_type);
   std::putchar(type_letter(coding_type));
   if (stats.total_pictures % 64 == 0) std::putchar('\n');
   flush_progress();

@@ -11,15 +11,19 @@
 
 namespace {
 
-// Runs the accounting over a stream the way a full scan does, without printing letters.
+// Runs the accounting over a stream the way a full scan at level 2 does; the letters it prints
+// are not looked at here.
 StreamStats account(const Bytes& input) {
-  report_level = 1;
+  report_level = 2;
+  testing::internal::CaptureStdout();
   reset_stream_stats();
   ByteStream stream = memory_byte_stream(input.data(), input.size(), 5);
   for (int code = next_start_code(stream); code != -1; code = next_start_code(stream)) {
     if (code == picture_start_code) count_picture(1, stream);
   }
   count_picture(0, stream);
+  std::fflush(stdout);
+  testing::internal::GetCapturedStdout();
   report_level = 3;
   return stream_stats;
 }
@@ -61,7 +65,13 @@ TEST(picture_stats, follows_the_recurring_run) {
        "IP0"
        "I",
        1, 3},
-      {"past the closing 0 is a mismatch",
+      {"past the closing 0 every entry is 0",
+       "IP"
+       "IP"
+       "IP00"
+       "I",
+       1, 4},
+      {"a type past the closing 0 is a mismatch",
        "IP"
        "IP"
        "IP0P"
@@ -106,7 +116,32 @@ TEST(picture_stats, pattern_of_a_file_ignores_the_file_before) {
       "IP0P"
       "I");
   EXPECT_EQ(stats.pattern_recurs, 0);
-  EXPECT_EQ(stats.gop_pattern, (std::vector<signed char>{1, 2, 0}));
+  TypeRunsCursor cursor;
+  std::vector<int> recorded;
+  for (int e = 0; e < 4; ++e) recorded.push_back(next_type(stats.gop_pattern, cursor));
+  EXPECT_EQ(recorded, (std::vector<int>{1, 2, 0, 0}));
+
+  // Entries past the recorded run are 0 after a longer run too: I P ␠ ␠ recurs.
+  const StreamStats spaces = account_types(
+      "IP"
+      "IP"
+      "IP00"
+      "I");
+  EXPECT_EQ(spaces.pattern_recurs, 1);
+  EXPECT_EQ(spaces.pattern_index, 4);
+}
+
+TEST(picture_stats, level_1_records_no_pattern) {
+  report_level = 1;
+  reset_stream_stats();
+  const Bytes input = pictures_stream(352, 240, "I" + std::string(5000, 'B') + "IPPI");
+  ByteStream stream = memory_byte_stream(input.data(), input.size(), 64);
+  for (int code = next_start_code(stream); code != -1; code = next_start_code(stream)) {
+    if (code == picture_start_code) count_picture(1, stream);
+  }
+  report_level = 3;
+  EXPECT_EQ(stream_stats.total_pictures, 5005);
+  EXPECT_EQ(stored_bytes(stream_stats.gop_pattern), 0u);
 }
 
 TEST(picture_stats, counts_pictures_and_their_bytes_by_type) {

@@ -2,7 +2,7 @@
 // statistics.
 #pragma once
 
-#include <vector>
+#include "stream/type_runs.h"
 
 // The report level chosen on the command line: 1, 2 or 3 (the default).
 extern int report_level;
@@ -32,7 +32,8 @@ struct StreamStats {
   TypeStats type_stats[3];               // index 0 for I, 1 for P, 2 for B
   int pattern_recurs = 1;                // 1 while the third I-to-I run matches the recorded one
   long long pattern_index = 0;           // next entry of gop_pattern to write or compare
-  std::vector<signed char> gop_pattern;  // the second I-to-I run and its closing 0
+  TypeRuns gop_pattern;                  // the second I-to-I run (levels 2 and 3)
+  TypeRunsCursor pattern_cursor;         // the entry of gop_pattern that pattern_index names
   int prev_type = 0;                     // coding type of the last picture read
   long long total_pictures = 0;          // pictures read in this file
   long long last_pos = 0;                // stream position just after the last picture start code

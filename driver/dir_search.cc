@@ -15,8 +15,11 @@ std::vector<std::string> regular_file_names(const std::string& folder) {
   // A folder that stops being readable part way gives the names read until then.
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     std::error_code kind_error;
-    // is_regular_file follows a symbolic link; a dangling one is no file at all.
-    if (entry->is_regular_file(kind_error)) names.push_back(utf8_name(entry->path().filename()));
+    // is_regular_file follows a symbolic link; a dangling one is no file at all. Hidden and
+    // system files, where the platform has them, are not for the search either.
+    if (entry->is_regular_file(kind_error) && !hidden_from_search(entry->path())) {
+      names.push_back(utf8_name(entry->path().filename()));
+    }
   }
   std::sort(names.begin(), names.end());
   return names;

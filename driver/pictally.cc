@@ -10,6 +10,7 @@
 #include "stream/start_codes.h"
 #include "stream/stream.h"
 #include "summary/summary.h"
+#include "summary/text.h"
 
 void print_usage() {
   print_to_stderr("\nUsage: Pictally [-123] filename.mpg [filename.mpg ...]\n\n");
@@ -32,9 +33,10 @@ void analyze_input(const std::string& argument, ByteStream& stream) {
     std::string file_name = argument;
     analyze_file(file_name, stream);
   } else if (!stream.read_error.empty()) {
-    print_error("Error: Cannot read %s: %s.\n", argument.c_str(), stream.read_error.c_str());
+    print_error("Error: Cannot read %s: %s.\n", printable_name(argument).c_str(),
+                stream.read_error.c_str());
   } else {
-    print_error("Error: %s is not a valid MPEG video stream.\n", argument.c_str());
+    print_error("Error: %s is not a valid MPEG video stream.\n", printable_name(argument).c_str());
   }
 }
 
@@ -43,7 +45,7 @@ namespace {
 void process_file(const std::string& argument) {
   ByteStream stream;
   if (!open_byte_stream(stream, argument.c_str())) {
-    print_error("Error: Cannot open file %s.\n", argument.c_str());
+    print_error("Error: Cannot open file %s.\n", printable_name(argument).c_str());
     return;
   }
   stream.before_read = progress_before_read;
@@ -57,7 +59,8 @@ void process_file(const std::string& argument) {
 int run_pictally(std::vector<std::string> arguments) {
   // A run starts from scratch, so that runs in one process are independent of each other.
   begin_run();
-  expand_wildcards(arguments);
+  std::vector<bool> from_pattern;
+  expand_wildcards(arguments, from_pattern);
   if (arguments.size() < 2) {
     print_usage();
     return 2;
@@ -65,8 +68,9 @@ int run_pictally(std::vector<std::string> arguments) {
   report_level = 3;
   std::size_t first_file = 1;
   const std::string& option = arguments[1];
-  if (!option.empty() && option[0] == '-') {
-    // Only the first argument can be the switch, and only the character after "-" counts.
+  if (!from_pattern[1] && !option.empty() && option[0] == '-') {
+    // Only the first argument can be the switch, and only as typed: a name that a wildcard found
+    // is a file. Only the character after "-" counts.
     first_file = 2;
     const char level = option.size() > 1 ? option[1] : '\0';
     if (level < '1' || level > '3') {

@@ -195,11 +195,10 @@ TEST(pictally_e2e, figures_past_32_bits_print_whole) {
            "Overall Compression : 2515353750:5016  or\n"
            "                      501466 to 1\n\n";
   };
-  const std::string row_tail = "5016" + spaces(6) + "(4095x4095)" + spaces(3) + "50" + spaces(6) +
-                               "I" + spaces(9) + "501466\n";
   expect_run(run_pictally_binary(folder.path(), "-2 wide.m1v wide2.m1v"),
-             report("WIDE.M1V") + report("WIDE2.M1V") + summary_header + "WIDE.M1V" + spaces(9) +
-                 row_tail + "WIDE2.M1V" + spaces(8) + row_tail +
+             report("WIDE.M1V") + report("WIDE2.M1V") + summary_header +
+                 summary_row("WIDE.M1V", "5016", "(4095x4095)", "50", "I", "501466") +
+                 summary_row("WIDE2.M1V", "5016", "(4095x4095)", "50", "I", "501466") +
                  "------------------------------------------------------------------\n"
                  "Total Filesizes: 10032     Total Compression: 5030707500:10032  or\n" +
                  spaces(46) + "501466 to 1\n",
@@ -242,8 +241,7 @@ TEST(pictally_e2e, every_file_joins_the_table_whatever_its_name) {
     std::string shown = name;
     for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     reports += no_pictures_report(shown, 2, "16");
-    rows += shown + spaces(std::max(0, 17 - static_cast<int>(shown.size()))) + "16" + spaces(8) +
-            "(720x576)" + spaces(5) + "0" + spaces(7) + spaces(10) + "0\n";
+    rows += summary_row(shown, "16", "(720x576)", "0", "", "0");
   }
   expect_run(run_pictally_binary(folder.path(), "-2 'many/*'"),
              reports + summary_header + rows +

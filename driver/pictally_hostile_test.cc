@@ -26,10 +26,9 @@ TEST(pictally_hostile, inputs_that_are_not_plain_files) {
   expect_run(
       run_pictally_binary(folder.path(), "-2 dangling.m1v folder.m1v empty.m1v fifo.m1v /dev/stdin",
                           false, "(cat gops.m1v > fifo.m1v &); cat gops.m1v | "),
-      gops_level2("FIFO.M1V") + gops_level2("STDIN") + summary_header + "FIFO.M1V" + spaces(9) +
-          "1148" + spaces(6) + "(176x144)" + spaces(5) + "22" + spaces(6) + "IPB" + spaces(7) +
-          "1457\n" + "STDIN" + spaces(12) + "1148" + spaces(6) + "(176x144)" + spaces(5) + "22" +
-          spaces(6) + "IPB" + spaces(7) + "1457\n" +
+      gops_level2("FIFO.M1V") + gops_level2("STDIN") + summary_header +
+          summary_row("FIFO.M1V", "1148", "(176x144)", "22", "IPB", "1457") +
+          summary_row("STDIN", "1148", "(176x144)", "22", "IPB", "1457") +
           "------------------------------------------------------------------\n"
           "Total Filesizes: 2296      Total Compression: 3345408:2296  or\n" +
           spaces(46) + "1457 to 1\n",
@@ -54,16 +53,16 @@ TEST(pictally_hostile, odd_names) {
   std::string arguments = "-3";
   for (const std::string& name : names) arguments += " '" + name + "'";
   arguments += " " + long_path;
-  const std::string row_tail =
-      "16" + spaces(8) + "(720x576)" + spaces(5) + "0" + spaces(7) + spaces(10) + "0\n";
+  const auto row = [](const std::string& name) {
+    return summary_row(name, "16", "(720x576)", "0", "", "0");
+  };
   expect_run(
       run_pictally_binary(folder.path(), arguments),
       no_pictures_report("MY CLIP.M1V", 3, "16") + no_pictures_report("CAF\xC3\xA9.M1V", 3, "16") +
           no_pictures_report("\xFF\xFE.M1V", 3, "16") + no_pictures_report("-CLIP.M1V", 3, "16") +
-          no_pictures_report(long_name, 3, "16") + summary_header + "MY CLIP.M1V" + spaces(6) +
-          row_tail + "CAF\xC3\xA9.M1V" + spaces(8) + row_tail +  // "é" is two bytes
-          "\xFF\xFE.M1V" + spaces(11) + row_tail + "-CLIP.M1V" + spaces(8) + row_tail + long_name +
-          row_tail +
+          no_pictures_report(long_name, 3, "16") + summary_header + row("MY CLIP.M1V") +
+          row("CAF\xC3\xA9.M1V") + row("\xFF\xFE.M1V") + row("-CLIP.M1V") +
+          row(long_name) +  // a name longer than its column: one space follows it
           "------------------------------------------------------------------\n"
           "Total Filesizes: 80        Total Compression: 0:80  or\n" +
           spaces(46) + "0 to 1\n",
@@ -173,6 +172,75 @@ TEST(pictally_hostile, folder_of_ten_thousand_files) {
   std::getline(lines, line);
   EXPECT_EQ(line, "Total Filesizes: " + std::to_string(expected_bytes) + "   Total Compression: " +
                       std::to_string(expected_raw) + ":" + std::to_string(expected_bytes) + "  or");
+}
+
+TEST(pictally_hostile, a_name_that_a_wildcard_found_is_never_the_switch) {
+  ScratchFolder folder;
+  for (const char* name : {"-1.m1v", "-x.m1v", "ok.m1v"}) folder.write(name, no_pictures_stream());
+  const auto rows = [](std::vector<std::string> names) {
+    std::string text = summary_header;
+    for (const std::string& name : names)
+      text += summary_row(name, "16", "(720x576)", "0", "", "0");
+    return text +
+           "------------------------------------------------------------------\n"
+           "Total Filesizes: " +
+           std::to_string(16 * names.size()) + spaces(names.size() < 7 ? 8 : 7) +
+           "Total Compression: 0:" + std::to_string(16 * names.size()) + "  or\n" + spaces(46) +
+           "0 to 1\n";
+  };
+  expect_run(run_pictally_binary(folder.path(), "'*.m1v'"),
+             no_pictures_report("-1.M1V", 3, "16") + no_pictures_report("-X.M1V", 3, "16") +
+                 no_pictures_report("OK.M1V", 3, "16") + rows({"-1.M1V", "-X.M1V", "OK.M1V"}),
+             "", 0);
+  // A typed switch stays the switch when a pattern before it matched nothing.
+  expect_run(run_pictally_binary(folder.path(), "'none*' -2 ok.m1v"),
+             no_pictures_report("OK.M1V", 2, "16"), "", 0);
+}
+
+TEST(pictally_hostile, control_characters_in_names_print_as_question_marks) {
+  ScratchFolder folder;
+  folder.write("a\x1B[2Jb.m1v", no_pictures_stream());
+  folder.write("twelve.m1v", twelve_stream());
+  const std::string escape_name = "\"$(printf 'a\\033[2Jb.m1v')\"";
+  // A name cannot forge a second error line, nor clear the screen.
+  expect_run(run_pictally_binary(folder.path(),
+                                 "-1 \"$(printf 'missing\\nError: fake.m1v')\" " + escape_name),
+             level1_header + "A?[2JB.M1V" + spaces(19) + "(720x576)" + spaces(17) + "\n",
+             "Error: Cannot open file missing?Error: fake.m1v.\n", 1);
+  expect_run(run_pictally_binary(folder.path(), "-2 " + escape_name + " \"$(printf '\\177')\""),
+             no_pictures_report("A?[2JB.M1V", 2, "16"), "Error: Cannot open file ?.\n", 1);
+  expect_run(run_pictally_binary(folder.path(), "-2 " + escape_name + " twelve.m1v"),
+             no_pictures_report("A?[2JB.M1V", 2, "16") + twelve_level2("TWELVE.M1V") +
+                 summary_header +
+                 summary_row("TWELVE.M1V", "1212", "(352x240)", "12", "IPB", "2509") +
+                 summary_row("A?[2JB.M1V", "16", "(720x576)", "0", "", "0") +
+                 "------------------------------------------------------------------\n"
+                 "Total Filesizes: 1228      Total Compression: 3041280:1228  or\n" +
+                 spaces(46) + "2476 to 1\n",
+             "Error: Premature EOF in TWELVE.M1V.\n", 1);
+}
+
+TEST(pictally_hostile, a_field_as_wide_as_its_column_is_followed_by_a_space) {
+  ScratchFolder folder;
+  const std::string name29 = "abcdefghijklmnopqrstuvwxy.m1v";  // 29 characters
+  const std::string name17 = "abcdefghijklm.m1v";              // 17 characters
+  folder.write(name29, no_pictures_stream());
+  folder.write(name17, no_pictures_stream());
+  folder.write("short.m1v", no_pictures_stream());
+  expect_run(run_pictally_binary(folder.path(), "-1 " + name29 + " short.m1v"),
+             level1_header + "ABCDEFGHIJKLMNOPQRSTUVWXY.M1V (720x576)" + spaces(17) + "\n" +
+                 "SHORT.M1V" + spaces(20) + "(720x576)" + spaces(17) + "\n",
+             "", 0);
+  expect_run(run_pictally_binary(folder.path(), "-2 " + name17 + " short.m1v"),
+             no_pictures_report("ABCDEFGHIJKLM.M1V", 2, "16") +
+                 no_pictures_report("SHORT.M1V", 2, "16") + summary_header +
+                 "ABCDEFGHIJKLM.M1V 16" + spaces(8) + "(720x576)" + spaces(5) + "0" + spaces(7) +
+                 spaces(10) + "0\n" + "SHORT.M1V" + spaces(8) + "16" + spaces(8) + "(720x576)" +
+                 spaces(5) + "0" + spaces(7) + spaces(10) + "0\n" +
+                 "------------------------------------------------------------------\n"
+                 "Total Filesizes: 32        Total Compression: 0:32  or\n" +
+                 spaces(46) + "0 to 1\n",
+             "", 0);
 }
 
 }  // namespace

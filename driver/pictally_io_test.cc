@@ -83,10 +83,12 @@ SlowRun run_with_slow_writer(const std::string& level, const Bytes& head, const 
   folder.write("rest.bin", as_string(rest));
   folder.write("wanted", wanted);
   SlowRun run;
-  run.result = run_shell(
-      folder, "{ cat head.bin; i=0; while [ $i -lt 1000 ] && ! grep -qF -f wanted out; do "
-              "sleep 0.01; i=$((i+1)); done; grep -qF -f wanted out && echo yes >arrived; "
-              "cat rest.bin 2>/dev/null; } | $P " + level + " /dev/stdin >out");
+  run.result =
+      run_shell(folder,
+                "{ cat head.bin; i=0; while [ $i -lt 1000 ] && ! grep -qF -f wanted out; do "
+                "sleep 0.01; i=$((i+1)); done; grep -qF -f wanted out && echo yes >arrived; "
+                "cat rest.bin 2>/dev/null; } | $P " +
+                    level + " /dev/stdin >out");
   run.arrived = read_file(folder.path() / "arrived") == "yes\n";
   run.out = read_file(folder.path() / "out");
   return run;

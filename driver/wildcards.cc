@@ -1,7 +1,10 @@
 // Wildcard patterns: the directory part, the name match and the expansion of the arguments.
 #include "driver/wildcards.h"
 
+#include <map>
+
 #include "driver/dir_search.h"
+#include "stream/display_name.h"
 
 std::string& dir_prefix(std::string& s) {
   const std::size_t separator = s.find_last_of("\\/:");
@@ -27,16 +30,12 @@ std::size_t char_length(std::string_view text, std::size_t at) {
   return length;
 }
 
-char fold_case(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // True when the characters of length `length` at pattern[p] and name[n] are the same,
 // ASCII letters without regard to case.
 bool same_char(std::string_view pattern, std::size_t p, std::string_view name, std::size_t n,
                std::size_t length) {
   if (length != char_length(pattern, p)) return false;
-  if (length == 1) return fold_case(pattern[p]) == fold_case(name[n]);
+  if (length == 1) return ascii_upper(pattern[p]) == ascii_upper(name[n]);
   return pattern.substr(p, length) == name.substr(n, length);
 }
 
@@ -80,20 +79,35 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
          match_characters(pattern.substr(0, pattern.size() - 2), name);
 }
 
-void expand_wildcards(std::vector<std::string>& arguments) {
+void expand_wildcards(std::vector<std::string>& arguments, std::vector<bool>& from_pattern) {
   std::vector<std::string> expanded;
   expanded.reserve(arguments.size());
+  from_pattern.clear();
+  // Each folder is listed once in a run, however many patterns search it.
+  std::map<std::string, std::vector<std::string>> listings;
   for (std::string& argument : arguments) {
     if (argument.find('*') == std::string::npos) {
       expanded.push_back(std::move(argument));
+      from_pattern.push_back(false);
       continue;
     }
     std::string prefix = argument;
     dir_prefix(prefix);
     const std::string_view pattern = std::string_view(argument).substr(prefix.size());
-    for (const std::string& name : regular_file_names(prefix)) {
-      if (wildcard_match(pattern, name)) expanded.push_back(prefix + name);
+    auto listing = listings.find(prefix);
+    if (listing == listings.end()) {
+      listing = listings.emplace(prefix, regular_file_names(prefix)).first;
+    }
+    for (const std::string& name : listing->second) {
+      if (!wildcard_match(pattern, name)) continue;
+      expanded.push_back(prefix + name);
+      from_pattern.push_back(true);
     }
   }
   arguments = std::move(expanded);
+}
+
+void expand_wildcards(std::vector<std::string>& arguments) {
+  std::vector<bool> from_pattern;
+  expand_wildcards(arguments, from_pattern);
 }

@@ -10,6 +10,10 @@
 // among them, are kept. A pattern that matches nothing leaves no argument behind.
 void expand_wildcards(std::vector<std::string>& arguments);
 
+// The same, and sets from_pattern[i] to true when arguments[i] is a name that a pattern produced
+// rather than an argument as typed.
+void expand_wildcards(std::vector<std::string>& arguments, std::vector<bool>& from_pattern);
+
 // Cuts s in place back to its directory part, through the last "\", "/" or ":", and returns it:
 // "C:\VIDEO\*.MPG" gives "C:\VIDEO\", "B:*.MPG" gives "B:" and "*.MPG" the empty string.
 std::string& dir_prefix(std::string& s);

@@ -9,6 +9,7 @@
 #include "stream/start_codes.h"
 #include "stream/stream.h"
 #include "summary/summary.h"
+#include "summary/text.h"
 
 bool header_pending = true;
 
@@ -65,15 +66,21 @@ bool scan_types_present(ByteStream& stream) {
   return eof_error;
 }
 
-void report_types_present(const std::string& name) {
+void print_banner() {
+  std::printf("\nPictally version 1.0\n");
+  std::printf("--------------------\n");
+}
+
+void report_types_present(const std::string& name, const std::string& size) {
   if (header_pending) {
     header_pending = false;
-    std::printf("\nPictally version 1.0\n");
-    std::printf("--------------------\n");
+    print_banner();
     std::printf("Filename                  Frame Resolution     Frame Types Present\n");
     std::printf("--------                  ----------------     -------------------\n");
   }
-  std::printf("%-29s%-26s%s\n", name.c_str(), size_text().c_str(), types_present().c_str());
+  // "%-29s%-26s%s\n", with a space after a field that fills its column.
+  std::printf("%s%s%s\n", pad_column(name, 29).c_str(), pad_column(size, 26).c_str(),
+              types_present().c_str());
 }
 
 // Levels 2 and 3: scans the whole stream, printing a letter per picture. Returns true when the
@@ -104,43 +111,36 @@ void print_pattern() {
   }
 }
 
-void print_type_details() {
+// The lines of each type present, I, P and B in that order: the count alone at level 2, with the
+// average size and compression at level 3.
+void print_type_lines() {
   for (int t = 0; t < 3; ++t) {
     const TypeStats& type = stream_stats.type_stats[t];
     if (type.pictures == 0) continue;
-    const long long raw = raw_size(type.pictures);
     std::printf("# of %c Frames : %lld\n", type_letters[t + 1], type.pictures);
+    if (report_level != 3) continue;
+    const long long raw = raw_size(type.pictures);
     std::printf("Average Size  : %lld Bytes\n", type.bytes / type.pictures);
     std::printf("Compression   : %lld:%lld  or\n", raw, type.bytes);
     std::printf("                %lld to 1\n\n", divide_or_zero(raw, type.bytes));
   }
 }
 
-void print_type_counts() {
-  for (int t = 0; t < 3; ++t) {
-    const TypeStats& type = stream_stats.type_stats[t];
-    if (type.pictures != 0)
-      std::printf("# of %c Frames : %lld\n", type_letters[t + 1], type.pictures);
-  }
-}
-
-void report_pictures(const std::string& name, long long file_bytes) {
+void report_pictures(const std::string& name, const std::string& size, long long file_bytes) {
   const long long total = stream_stats.total_pictures;
   const long long raw_bytes = raw_size(total);
   const long long ratio = divide_or_zero(raw_bytes, file_bytes);
   print_pattern();
+  print_type_lines();
   if (report_level == 3) {
-    print_type_details();
     std::printf("Total Frames        : %lld\n", total);
     std::printf("Overall Avg Size    : %lld Bytes\n", divide_or_zero(file_bytes, total));
   } else {
-    print_type_counts();
     std::printf("Total Frames  : %lld\n", total);
   }
   std::printf("Overall Compression : %lld:%lld  or\n", raw_bytes, file_bytes);
   std::printf("                      %lld to 1\n\n", ratio);
-  append_record(FileRecord{name, file_bytes, size_text(), total, types_present(), ratio},
-                raw_bytes);
+  append_record(FileRecord{name, file_bytes, size, total, types_present(), ratio}, raw_bytes);
 }
 
 }  // namespace
@@ -149,14 +149,15 @@ void analyze_file(std::string& file_name, ByteStream& stream) {
   reset_stream_stats();
   display_name(file_name);
   read_picture_size(stream);
+  const std::string size = size_text();
+  const std::string shown = printable_name(file_name);
   bool eof_error;
   if (report_level == 1) {
     eof_error = scan_types_present(stream);
-    report_types_present(file_name);
+    report_types_present(shown, size);
   } else {
-    std::printf("\nPictally version 1.0\n");
-    std::printf("--------------------\n");
-    std::printf("%s is (%ldx%ld)\n\n", file_name.c_str(), static_cast<long>(width),
+    print_banner();
+    std::printf("%s is (%ldx%ld)\n\n", shown.c_str(), static_cast<long>(width),
                 static_cast<long>(height));
     std::printf("Sequence of Frames (Decoder's Viewpoint)\n");
     std::printf("----------------------------------------\n");
@@ -164,13 +165,13 @@ void analyze_file(std::string& file_name, ByteStream& stream) {
     finish_progress();
     if (output_failed) return;
     count_picture(0, stream);
-    report_pictures(file_name, position(stream));
+    report_pictures(file_name, size, position(stream));
   }
   if (!eof_error) return;
   // An end that a failed read caused says so, in place of the end it would otherwise seem.
   if (!stream.read_error.empty()) {
-    print_error("Error: Cannot read %s: %s.\n", file_name.c_str(), stream.read_error.c_str());
+    print_error("Error: Cannot read %s: %s.\n", shown.c_str(), stream.read_error.c_str());
   } else {
-    print_error("Error: Premature EOF in %s.\n", file_name.c_str());
+    print_error("Error: Premature EOF in %s.\n", shown.c_str());
   }
 }

@@ -4,7 +4,5 @@
 void display_name(std::string& file_name) {
   const std::size_t separator = file_name.find_last_of("\\/:");
   if (separator != std::string::npos) file_name.erase(0, separator + 1);
-  for (char& c : file_name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : file_name) c = ascii_upper(c);
 }

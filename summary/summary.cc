@@ -2,7 +2,10 @@
 #include "summary/summary.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
+
+#include "summary/text.h"
 
 std::vector<FileRecord> file_records;
 long long total_raw_bytes = 0;
@@ -25,14 +28,18 @@ void print_summary() {
   std::printf("--------        --------   ----------  -------  -----  -----------\n");
   sort_records(0, record_count() - 1);
   long long sum = 0;
+  // "%-17s%-10ld%-14s%-8d%-10s%d\n", each field followed by a space where it fills its column.
   for (const FileRecord& row : file_records) {
-    std::printf("%-17s%-10lld%-14s%-8lld%-10s%lld\n", row.name.c_str(), row.file_bytes,
-                row.resolution.c_str(), row.frames, row.types.c_str(), row.ratio);
+    std::printf("%s%s%s%s%s%lld\n", pad_column(printable_name(row.name), 17).c_str(),
+                pad_column(std::to_string(row.file_bytes), 10).c_str(),
+                pad_column(row.resolution, 14).c_str(),
+                pad_column(std::to_string(row.frames), 8).c_str(),
+                pad_column(row.types, 10).c_str(), row.ratio);
     sum += row.file_bytes;
   }
   std::printf("------------------------------------------------------------------\n");
-  std::printf("Total Filesizes: %-10lldTotal Compression: %lld:%lld  or\n", sum, total_raw_bytes,
-              sum);
+  std::printf("Total Filesizes: %sTotal Compression: %lld:%lld  or\n",
+              pad_column(std::to_string(sum), 10).c_str(), total_raw_bytes, sum);
   std::printf("                                              %lld to 1\n",
               sum == 0 ? 0 : total_raw_bytes / sum);
 }

@@ -30,6 +30,21 @@ const std::string summary_header =
     "Filename        Filesize   Resolution  #Frames  Types  Compression\n"
     "--------        --------   ----------  -------  -----  -----------\n";
 
+namespace {
+
+std::string field(const std::string& text, std::size_t width) {
+  return text + (text.size() < width ? std::string(width - text.size(), ' ') : " ");
+}
+
+}  // namespace
+
+std::string summary_row(const std::string& name, const std::string& bytes, const std::string& size,
+                        const std::string& frames, const std::string& types,
+                        const std::string& ratio) {
+  return field(name, 17) + field(bytes, 10) + field(size, 14) + field(frames, 8) +
+         field(types, 10) + ratio + "\n";
+}
+
 std::string report_header(const std::string& name, const std::string& size) {
   return "\nPictally version 1.0\n"
          "--------------------\n" +
@@ -142,10 +157,8 @@ std::string gops_level2(const std::string& name) {
 // The table after the twelve-picture file (ratio 2509) and the GOP file (1457), in either
 // order of analysis: 1212 + 1148 = 2360 bytes, 3041280 + 1672704 = 4713984 raw bytes.
 std::string twelve_and_gops_summary(const std::string& twelve, const std::string& gops) {
-  return summary_header + twelve + spaces(17 - static_cast<int>(twelve.size())) + "1212" +
-         spaces(6) + "(352x240)" + spaces(5) + "12" + spaces(6) + "IPB" + spaces(7) + "2509\n" +
-         gops + spaces(17 - static_cast<int>(gops.size())) + "1148" + spaces(6) + "(176x144)" +
-         spaces(5) + "22" + spaces(6) + "IPB" + spaces(7) + "1457\n" +
+  return summary_header + summary_row(twelve, "1212", "(352x240)", "12", "IPB", "2509") +
+         summary_row(gops, "1148", "(176x144)", "22", "IPB", "1457") +
          "------------------------------------------------------------------\n"
          "Total Filesizes: 2360      Total Compression: 4713984:2360  or\n" +
          spaces(46) + "1997 to 1\n";

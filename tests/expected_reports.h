@@ -12,6 +12,12 @@ extern const std::string level1_header;
 // The lines that open the summary table, down to the rule under the column names.
 extern const std::string summary_header;
 
+// One row of the summary table: each field padded to its column (17, 10, 14, 8 and 10 bytes), or
+// followed by a single space where it fills the column or more.
+std::string summary_row(const std::string& name, const std::string& bytes, const std::string& size,
+                        const std::string& frames, const std::string& types,
+                        const std::string& ratio);
+
 // The lines that open a level-2 or level-3 report.
 std::string report_header(const std::string& name, const std::string& size);
 

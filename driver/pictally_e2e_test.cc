@@ -199,9 +199,7 @@ TEST(pictally_e2e, figures_past_32_bits_print_whole) {
              report("WIDE.M1V") + report("WIDE2.M1V") + summary_header +
                  summary_row("WIDE.M1V", "5016", "(4095x4095)", "50", "I", "501466") +
                  summary_row("WIDE2.M1V", "5016", "(4095x4095)", "50", "I", "501466") +
-                 "------------------------------------------------------------------\n"
-                 "Total Filesizes: 10032     Total Compression: 5030707500:10032  or\n" +
-                 spaces(46) + "501466 to 1\n",
+                 summary_totals("10032", "5030707500", "501466"),
              "", 0);
 }
 
@@ -244,11 +242,7 @@ TEST(pictally_e2e, every_file_joins_the_table_whatever_its_name) {
     rows += summary_row(shown, "16", "(720x576)", "0", "", "0");
   }
   expect_run(run_pictally_binary(folder.path(), "-2 'many/*'"),
-             reports + summary_header + rows +
-                 "------------------------------------------------------------------\n"
-                 "Total Filesizes: 3216      Total Compression: 0:3216  or\n" +
-                 spaces(46) + "0 to 1\n",
-             "", 0);
+             reports + summary_header + rows + summary_totals("3216", "0", "0"), "", 0);
 }
 
 }  // namespace

@@ -29,9 +29,7 @@ TEST(pictally_hostile, inputs_that_are_not_plain_files) {
       gops_level2("FIFO.M1V") + gops_level2("STDIN") + summary_header +
           summary_row("FIFO.M1V", "1148", "(176x144)", "22", "IPB", "1457") +
           summary_row("STDIN", "1148", "(176x144)", "22", "IPB", "1457") +
-          "------------------------------------------------------------------\n"
-          "Total Filesizes: 2296      Total Compression: 3345408:2296  or\n" +
-          spaces(46) + "1457 to 1\n",
+          summary_totals("2296", "3345408", "1457"),
       "Error: Cannot open file dangling.m1v.\n"
       "Error: Cannot open file folder.m1v.\n"
       "Error: empty.m1v is not a valid MPEG video stream.\n",
@@ -63,9 +61,7 @@ TEST(pictally_hostile, odd_names) {
           no_pictures_report(long_name, 3, "16") + summary_header + row("MY CLIP.M1V") +
           row("CAF\xC3\xA9.M1V") + row("\xFF\xFE.M1V") + row("-CLIP.M1V") +
           row(long_name) +  // a name longer than its column: one space follows it
-          "------------------------------------------------------------------\n"
-          "Total Filesizes: 80        Total Compression: 0:80  or\n" +
-          spaces(46) + "0 to 1\n",
+          summary_totals("80", "0", "0"),
       "", 0);
 }
 
@@ -181,12 +177,8 @@ TEST(pictally_hostile, a_name_that_a_wildcard_found_is_never_the_switch) {
     std::string text = summary_header;
     for (const std::string& name : names)
       text += summary_row(name, "16", "(720x576)", "0", "", "0");
-    return text +
-           "------------------------------------------------------------------\n"
-           "Total Filesizes: " +
-           std::to_string(16 * names.size()) + spaces(names.size() < 7 ? 8 : 7) +
-           "Total Compression: 0:" + std::to_string(16 * names.size()) + "  or\n" + spaces(46) +
-           "0 to 1\n";
+    const std::string bytes = std::to_string(16 * names.size());
+    return text + summary_totals(bytes, "0", "0");
   };
   expect_run(run_pictally_binary(folder.path(), "'*.m1v'"),
              no_pictures_report("-1.M1V", 3, "16") + no_pictures_report("-X.M1V", 3, "16") +
@@ -214,9 +206,7 @@ TEST(pictally_hostile, control_characters_in_names_print_as_question_marks) {
                  summary_header +
                  summary_row("TWELVE.M1V", "1212", "(352x240)", "12", "IPB", "2509") +
                  summary_row("A?[2JB.M1V", "16", "(720x576)", "0", "", "0") +
-                 "------------------------------------------------------------------\n"
-                 "Total Filesizes: 1228      Total Compression: 3041280:1228  or\n" +
-                 spaces(46) + "2476 to 1\n",
+                 summary_totals("1228", "3041280", "2476"),
              "Error: Premature EOF in TWELVE.M1V.\n", 1);
 }
 
@@ -236,10 +226,7 @@ TEST(pictally_hostile, a_field_as_wide_as_its_column_is_followed_by_a_space) {
                  no_pictures_report("SHORT.M1V", 2, "16") + summary_header +
                  "ABCDEFGHIJKLM.M1V 16" + spaces(8) + "(720x576)" + spaces(5) + "0" + spaces(7) +
                  spaces(10) + "0\n" + "SHORT.M1V" + spaces(8) + "16" + spaces(8) + "(720x576)" +
-                 spaces(5) + "0" + spaces(7) + spaces(10) + "0\n" +
-                 "------------------------------------------------------------------\n"
-                 "Total Filesizes: 32        Total Compression: 0:32  or\n" +
-                 spaces(46) + "0 to 1\n",
+                 spaces(5) + "0" + spaces(7) + spaces(10) + "0\n" + summary_totals("32", "0", "0"),
              "", 0);
 }
 

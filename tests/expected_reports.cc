@@ -45,6 +45,14 @@ std::string summary_row(const std::string& name, const std::string& bytes, const
          field(types, 10) + ratio + "\n";
 }
 
+std::string summary_totals(const std::string& bytes, const std::string& raw,
+                           const std::string& ratio) {
+  return "------------------------------------------------------------------\n"
+         "Total Filesizes: " +
+         field(bytes, 10) + "Total Compression: " + raw + ":" + bytes + "  or\n" + spaces(46) +
+         ratio + " to 1\n";
+}
+
 std::string report_header(const std::string& name, const std::string& size) {
   return "\nPictally version 1.0\n"
          "--------------------\n" +
@@ -159,9 +167,7 @@ std::string gops_level2(const std::string& name) {
 std::string twelve_and_gops_summary(const std::string& twelve, const std::string& gops) {
   return summary_header + summary_row(twelve, "1212", "(352x240)", "12", "IPB", "2509") +
          summary_row(gops, "1148", "(176x144)", "22", "IPB", "1457") +
-         "------------------------------------------------------------------\n"
-         "Total Filesizes: 2360      Total Compression: 4713984:2360  or\n" +
-         spaces(46) + "1997 to 1\n";
+         summary_totals("2360", "4713984", "1997");
 }
 
 // The report on the 720x576 stream without pictures, for a file of `bytes` bytes.

@@ -18,6 +18,10 @@ std::string summary_row(const std::string& name, const std::string& bytes, const
                         const std::string& frames, const std::string& types,
                         const std::string& ratio);
 
+// The rule under the rows of the summary table and the totals below it.
+std::string summary_totals(const std::string& bytes, const std::string& raw,
+                           const std::string& ratio);
+
 // The lines that open a level-2 or level-3 report.
 std::string report_header(const std::string& name, const std::string& size);
 

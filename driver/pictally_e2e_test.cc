@@ -2,6 +2,10 @@
 // worked out by hand.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -244,5 +248,20 @@ TEST(pictally_e2e, every_file_joins_the_table_whatever_its_name) {
   expect_run(run_pictally_binary(folder.path(), "-2 'many/*'"),
              reports + summary_header + rows + summary_totals("3216", "0", "0"), "", 0);
 }
+
+#if defined(_WIN32)
+TEST(pictally_e2e, the_console_code_page_is_given_back) {
+  // The program runs on the test's console, which it switches to UTF-8 while it writes.
+  if (GetConsoleOutputCP() == 0 && !AllocConsole()) GTEST_SKIP() << "no console to run on";
+  ASSERT_TRUE(SetConsoleOutputCP(437));
+  ScratchFolder folder;
+  folder.write("nopics.m1v", no_pictures_stream());
+  for (const char* arguments : {"-1 nopics.m1v", "-4", "missing.m1v"}) {
+    SCOPED_TRACE(arguments);
+    run_pictally_binary(folder.path(), arguments);
+    EXPECT_EQ(GetConsoleOutputCP(), 437u);
+  }
+}
+#endif
 
 }  // namespace

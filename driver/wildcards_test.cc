@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/run_binary.h"
 
 namespace {
 
@@ -83,11 +89,7 @@ TEST(wildcards, many_stars_against_a_long_name_take_no_exponential_time) {
 class wildcards_in_a_folder : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ =
-        std::filesystem::temp_directory_path() /
-        ("pictally_wildcards_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
+    folder_ = scratch_.path();
     std::filesystem::create_directories(folder_ / "sub.mpg");
     for (const char* name : {"B.MPG", "A.MPG", "c.mpg", "notes.txt", ".hidden.mpg"}) {
       std::ofstream(folder_ / name) << "x";
@@ -97,10 +99,6 @@ class wildcards_in_a_folder : public ::testing::Test {
     std::filesystem::create_symlink(folder_ / "missing", folder_ / "dangling.mpg");
 #endif
   }
-  void TearDown() override {
-    std::filesystem::remove_all(folder_);
-  }
-
   std::string prefix() const {
     return folder_.string() + "/";
   }
@@ -111,6 +109,7 @@ class wildcards_in_a_folder : public ::testing::Test {
   static constexpr bool has_links = true;
 #endif
 
+  ScratchFolder scratch_;  // a folder of this test's own, removed at its end
   std::filesystem::path folder_;
 };
 
@@ -138,6 +137,22 @@ TEST_F(wildcards_in_a_folder, dot_star_matches_names_without_a_dot) {
 }
 
 #if defined(_WIN32)
+TEST_F(wildcards_in_a_folder, hidden_and_system_files_are_passed_over) {
+  // As the DOS search with its attribute mask: ordinary and read-only files only.
+  for (const char* name : {"h.mpg", "s.mpg", "r.mpg"}) std::ofstream(folder_ / name) << "x";
+  ASSERT_TRUE(SetFileAttributesW((folder_ / "h.mpg").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesW((folder_ / "s.mpg").c_str(), FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_TRUE(SetFileAttributesW((folder_ / "r.mpg").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::vector<std::string> arguments = {prefix() + "?.mpg*"};
+  expand_wildcards(arguments);
+  // The read-only file is left read-only no longer, so that the folder can be removed.
+  SetFileAttributesW((folder_ / "r.mpg").c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesW((folder_ / "h.mpg").c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesW((folder_ / "s.mpg").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(arguments, (std::vector<std::string>{prefix() + "A.MPG", prefix() + "B.MPG",
+                                                 prefix() + "c.mpg", prefix() + "r.mpg"}));
+}
+
 TEST_F(wildcards_in_a_folder, drive_relative_and_backslash_patterns) {
   // "C:*.MPG" searches the current folder of drive C:, "C:\DIR\*.MPG" the folder named.
   const std::filesystem::path before = std::filesystem::current_path();

@@ -1,14 +1,19 @@
 // End-to-end tests of what lies outside the streams: a report that cannot be written, a read that
 // the system fails, and a writer that sends a stream slowly through a pipe.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/expected_reports.h"
 #include "tests/run_binary.h"
 #include "tests/stream_builder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -66,6 +71,45 @@ TEST(pictally_io, a_failed_read_is_reported_as_such) {
   EXPECT_EQ(read_file(folder.path() / "out"), "");
   EXPECT_EQ(result.err, "Error: Cannot read /proc/self/mem: Input/output error.\n");
   EXPECT_EQ(result.status, 1);
+}
+
+TEST(pictally_io, a_file_whose_size_reads_as_0_is_read_to_its_end) {
+  // A process's /proc/PID/cmdline holds its arguments, each ended by a 0 byte, and its size reads
+  // as 0. Split at its 0 bytes, a stream of 3,000 pictures (over 256 KiB) becomes the arguments
+  // of a shell that sleeps, so its cmdline is "sh", "-c", "sleep 30", the stream and a last 0.
+  Bytes stream = pictures_stream(352, 240, std::string(3000, 'I'));
+  add_sequence_end(stream);
+  ASSERT_GT(stream.size(), 256u << 10);
+  std::vector<std::string> pieces = {"sh", "-c", "sleep 30", ""};
+  for (unsigned char byte : stream) {
+    if (byte == 0) {
+      pieces.emplace_back();
+    } else {
+      pieces.back() += static_cast<char>(byte);
+    }
+  }
+  std::vector<char*> argv;
+  for (std::string& piece : pieces) argv.push_back(piece.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+
+  // The same bytes in a regular file named alike give the report it must give.
+  ScratchFolder folder;
+  const std::string cmdline = "/proc/" + std::to_string(child) + "/cmdline";
+  const std::string bytes = "sh" + std::string(1, '\0') + "-c" + std::string(1, '\0') +
+                            "sleep 30" + std::string(1, '\0') + as_string(stream) +
+                            std::string(1, '\0');
+  folder.write("file/cmdline", bytes);
+  const RunResult from_proc = run_shell(folder, "$P -2 " + cmdline + " >out");
+  const std::string proc_out = read_file(folder.path() / "out");
+  const RunResult from_file = run_shell(folder, "$P -2 file/cmdline >out");
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(proc_out, read_file(folder.path() / "out"));
+  EXPECT_NE(proc_out.find("Total Frames  : 3000\n"), std::string::npos);
+  EXPECT_EQ(from_proc.err, from_file.err);
+  EXPECT_EQ(from_proc.status, 0);
 }
 #endif
 

@@ -1,5 +1,6 @@
 // End-to-end tests of what lies outside the streams: a report that cannot be written, a read that
 // the system fails, and a writer that sends a stream slowly through a pipe.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -91,20 +92,33 @@ TEST(pictally_io, a_file_whose_size_reads_as_0_is_read_to_its_end) {
   std::vector<char*> argv;
   for (std::string& piece : pieces) argv.push_back(piece.data());
   argv.push_back(nullptr);
+  // In a process group of its own, with no hold on the test's output, so that it and its sleep
+  // end together at the end of the test.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd <= 2; ++fd) {
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+  const int spawned = posix_spawn(&child, "/bin/sh", &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ASSERT_EQ(spawned, 0);
 
   // The same bytes in a regular file named alike give the report it must give.
   ScratchFolder folder;
   const std::string cmdline = "/proc/" + std::to_string(child) + "/cmdline";
-  const std::string bytes = "sh" + std::string(1, '\0') + "-c" + std::string(1, '\0') +
-                            "sleep 30" + std::string(1, '\0') + as_string(stream) +
-                            std::string(1, '\0');
+  const std::string bytes = "sh" + std::string(1, '\0') + "-c" + std::string(1, '\0') + "sleep 30" +
+                            std::string(1, '\0') + as_string(stream) + std::string(1, '\0');
   folder.write("file/cmdline", bytes);
   const RunResult from_proc = run_shell(folder, "$P -2 " + cmdline + " >out");
   const std::string proc_out = read_file(folder.path() / "out");
   const RunResult from_file = run_shell(folder, "$P -2 file/cmdline >out");
-  kill(child, SIGKILL);
+  kill(-child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(proc_out, read_file(folder.path() / "out"));
   EXPECT_NE(proc_out.find("Total Frames  : 3000\n"), std::string::npos);

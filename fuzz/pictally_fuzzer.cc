@@ -13,10 +13,12 @@
 
 namespace {
 
-// Analyses `size` bytes as one input, handed out in blocks of `block_size` bytes.
+// Analyses `size` bytes as one input, handed out in blocks of `block_size` bytes, with a read that
+// fails at `fails_at` unless it is -1.
 void analyze_bytes(const char* name, const std::uint8_t* data, std::size_t size,
-                   std::size_t block_size) {
+                   std::size_t block_size, long long fails_at = -1) {
   ByteStream stream = memory_byte_stream(data, size, block_size);
+  stream.memory_fails_at = fails_at;
   analyze_input(name, stream);
 }
 
@@ -32,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same bytes split in two files, then the table over both.
     analyze_bytes("first.m1v", data, size / 2, block_size);
     analyze_bytes("second.m1v", data + size / 2, size - size / 2, block_size);
+    // And once more with a read that fails two thirds of the way in.
+    analyze_bytes("failing.m1v", data, size, block_size, static_cast<long long>(size * 2 / 3));
     if (record_count() > 1) print_summary();
   }
   std::fflush(stdout);

@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
 
-#include "driver/pictally.h"
+#include "stream/output.h"
 #include "stream/start_codes.h"
 #include "stream/stream.h"
 #include "summary/summary.h"
@@ -25,13 +26,18 @@ struct Analysis {
 // Analyses each stream in turn at `level` in one run, as the file loop does, and returns what
 // was printed and the statistics of the last one.
 Analysis analyze_streams(const std::vector<Bytes>& streams, int level) {
-  begin_run();
+  begin_output();
+  header_pending = true;
+  reset_summary();
   report_level = level;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   for (const Bytes& stream : streams) {
     ByteStream input = memory_byte_stream(stream.data(), stream.size(), 1 + stream.size() % 97);
-    analyze_input("clip.m1v", input);
+    skip_to_prefix(input);
+    if (read_byte(input) != sequence_header_code) continue;
+    std::string name = "clip.m1v";
+    analyze_file(name, input);
   }
   std::fflush(stdout);
   Analysis result;
@@ -48,6 +54,56 @@ Analysis analyze_streams(const std::vector<Bytes>& streams, int level) {
 bool is_analysed(const Bytes& stream) {
   ByteStream input = memory_byte_stream(stream.data(), stream.size(), stream.size() + 1);
   return next_start_code(input) == 0xB3;
+}
+
+// What a full scan finds, worked out from the bytes by the definitions: start codes one byte at a
+// time, three bytes read after the sequence header and two after each picture start code, each
+// picture running from just after its code to just after the next one or the end of the scan.
+struct Layout {
+  long long head = 0;         // bytes ahead of the first picture's code, and the code
+  long long by_type[8] = {};  // bytes of the pictures of each coding type
+  long long pictures_of_type[8] = {};
+  long long scanned = 0;  // where the scan ends
+};
+Layout layout_by_definition(const Bytes& input) {
+  const long long size = static_cast<long long>(input.size());
+  long long at = 0;
+  long long zeros = 0;
+  // The next start code's value, with `at` just after it, or -1 at the end.
+  const auto next_code = [&]() -> int {
+    for (zeros = 0; at < size; ++at) {
+      const unsigned char byte = input[static_cast<std::size_t>(at)];
+      if (byte == 0x01 && zeros >= 2) {
+        ++at;
+        return at < size ? input[static_cast<std::size_t>(at++)] : -1;
+      }
+      zeros = byte == 0x00 ? zeros + 1 : 0;
+    }
+    return -1;
+  };
+  Layout layout;
+  next_code();  // the sequence header
+  at = std::min(at + 3, size);
+  long long picture_start = -1;
+  int type = 0;
+  for (int code = next_code(); code != -1 && code != 0xB7; code = next_code()) {
+    if (code != 0x00) continue;
+    if (picture_start < 0) {
+      layout.head = at;
+    } else {
+      layout.by_type[type] += at - picture_start;
+    }
+    picture_start = at;
+    type = at + 1 < size ? (input[static_cast<std::size_t>(at + 1)] >> 3) & 7 : 7;
+    ++layout.pictures_of_type[type];
+    at = std::min(at + 2, size);
+  }
+  layout.scanned = at;
+  if (picture_start < 0)
+    layout.head = at;
+  else
+    layout.by_type[type] += at - picture_start;
+  return layout;
 }
 
 TEST(analyze_file, figures_add_up_on_random_streams) {
@@ -67,8 +123,24 @@ TEST(analyze_file, figures_add_up_on_random_streams) {
       bytes += type.bytes;
     }
     EXPECT_LE(pictures, full.stats.total_pictures);
-    EXPECT_LE(bytes, file_records[0].file_bytes);
     EXPECT_LE(file_records[0].file_bytes, static_cast<long long>(stream.size()));
+
+    // Exactly: the bytes of I, P and B pictures, of the pictures of other types and ahead of the
+    // first picture make up the bytes scanned.
+    const Layout layout = layout_by_definition(stream);
+    long long other = 0;
+    long long all_pictures = 0;
+    for (int t = 0; t < 8; ++t) {
+      if (t < 1 || t > 3) other += layout.by_type[t];
+      all_pictures += layout.pictures_of_type[t];
+    }
+    for (int t = 1; t <= 3; ++t) {
+      EXPECT_EQ(full.stats.type_stats[t - 1].bytes, layout.by_type[t]) << "type " << t;
+      EXPECT_EQ(full.stats.type_stats[t - 1].pictures, layout.pictures_of_type[t]) << "type " << t;
+    }
+    EXPECT_EQ(full.stats.total_pictures, all_pictures);
+    EXPECT_EQ(file_records[0].file_bytes, layout.scanned);
+    EXPECT_EQ(bytes + other + layout.head, file_records[0].file_bytes);
 
     // Level 1 reads less, but reports the same size and no type that the whole scan lacks.
     const Analysis quick = analyze_streams({stream}, 1);

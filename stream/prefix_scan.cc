@@ -106,8 +106,8 @@ const unsigned char* find(const unsigned char* from, const unsigned char* end, i
 
   // From here on p - 2 >= from, so a prefix ends at p exactly when p[0] is 0x01 and p[-1] and
   // p[-2] are 0x00: each position is decided by bytes inside the block alone. A prefix passed
-  // over by the filter changes nothing after it, since its value byte is neither 0x00 nor 0x01
-  // that a later prefix could use. The vector loops test 64 or 16 positions at once through loads
+  // over by the filter changes nothing after it: its value byte is not 0x00, so no zero run
+  // that a later prefix needs can hold it. The vector loops test 64 or 16 positions at once through loads
   // shifted back by one and two bytes (and on by one for the filter), and stop at the first chunk
   // that holds a prefix, whose lowest set bit is the earliest one.
 #if defined(PICTALLY_HAS_AVX2_PATH)

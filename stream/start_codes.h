@@ -8,7 +8,7 @@ constexpr int picture_start_code = 0x00;
 constexpr int sequence_header_code = 0xB3;
 constexpr int sequence_end_code = 0xB7;
 
-// Picture size read from the last sequence header: horizontal_size and vertical_size.
+// Picture size read from the first sequence header: horizontal_size and vertical_size.
 extern int width;
 extern int height;
 

@@ -80,8 +80,18 @@ std::vector<long long> picture_or_end_with_blocks(const Bytes& input, std::size_
   }
 }
 
-// Compares the search with the definition through every kernel this processor runs, with
-// blocks so small that every code lands across a block boundary somewhere, and in one block.
+// Block sizes of the comparisons: so small that every code lands across a block boundary
+// somewhere, around the 18 bytes that the SSE2 loop needs and the 66 of the AVX2 loop, a few
+// chunks of each, and the whole input in one block.
+const std::vector<std::size_t> block_sizes = [] {
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 1; size <= 19; ++size) sizes.push_back(size);
+  sizes.insert(sizes.end(), {33, 34, 63, 64, 65, 66, 67, 129, 130, 131});
+  return sizes;
+}();
+
+// Compares the search with the definition through every kernel this processor runs, with the
+// block sizes above.
 void expect_same_as_definition(const Bytes& input) {
   const std::vector<long long> expected = scan_by_definition(input);
   const std::vector<long long> expected_pictures = picture_or_end_by_definition(input);
@@ -89,7 +99,7 @@ void expect_same_as_definition(const Bytes& input) {
     if (!prefix_kernel_available(kernel)) continue;
     select_prefix_kernel(kernel);
     SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(kernel)));
-    for (std::size_t block = 1; block <= 17; ++block) {
+    for (std::size_t block : block_sizes) {
       SCOPED_TRACE("block size " + std::to_string(block));
       EXPECT_EQ(scan_with_blocks(input, block), expected);
       EXPECT_EQ(picture_or_end_with_blocks(input, block), expected_pictures);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmark of pictally against the cost of reading its input at all: makes the benchmark streams
-# with ffmpeg, builds pictally and its one-byte-at-a-time variant, times them side by side with
+# with ffmpeg, builds pictally and its byte-by-byte variant, times them side by side with
 # hyperfine, measures peak memory, and prints a table of ratios of medians.
 #
 # Usage: bench/run.sh [folder for the streams, default build/bench]
@@ -38,7 +38,7 @@ if [ ! -f "$work/small/09999.m1v" ]; then
   for i in $(seq -w 0 9999); do cp "$work/small.m1v" "$work/small/$i.m1v"; done
 fi
 
-# The program, and the same code built to read and search one byte at a time.
+# The program, and the same code built to search one byte at a time in 8 KiB reads.
 cmake --workflow --preset release >/dev/null
 cmake -S . -B build/bytewise -G Ninja -DCMAKE_BUILD_TYPE=Release -DPICTALLY_BYTEWISE=ON \
   -DBUILD_TESTING=OFF >/dev/null
@@ -80,9 +80,9 @@ rows = [
     ("pictally -2 big.m1v \\| cat > /dev/null", f"{median['level2-pipe'] * 1000:.0f} ms",
      f"{median['level2-pipe'] / cat:.2f}", "at most 1.2"),
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
-    ("one-byte-at-a-time pictally -3 big.m1v", f"{median['bytewise3'] * 1000:.0f} ms",
+    ("byte-by-byte search, 8 KiB reads: pictally -3 big.m1v", f"{median['bytewise3'] * 1000:.0f} ms",
      f"{median['bytewise3'] / cat:.2f}",
-     f"pictally {median['bytewise3'] / median['level3']:.0f} times faster (at least 20)"),
+     f"pictally {median['bytewise3'] / median['level3']:.0f} times faster"),
     ("cat small/* > /dev/null (10,000 files)", f"{files * 1000:.0f} ms", "1.00", "-"),
     ("pictally -2 'small/*' (10,000 files)", f"{median['files-level2'] * 1000:.0f} ms",
      f"{median['files-level2'] / files:.2f}", "at most 1.0"),

@@ -1,24 +1,81 @@
-// The file loop: each argument opened, checked for a leading sequence header and analysed.
+// The file loop: options read, each argument opened, checked for a leading sequence header and
+// analysed for the chosen writer.
 #include "driver/pictally.h"
 
 #include <cstdio>
 
+#include "driver/options.h"
 #include "driver/wildcards.h"
+#include "report/script_report.h"
+#include "report/text_report.h"
 #include "stream/analyze_file.h"
-#include "stream/byte_stream.h"
 #include "stream/output.h"
 #include "stream/start_codes.h"
 #include "stream/stream.h"
 #include "summary/summary.h"
 #include "summary/text.h"
 
+namespace {
+
+const char* const usage_lines[] = {
+    "\nUsage: Pictally [-123] filename.mpg [filename.mpg ...]\n\n",
+    "       1 - Reports resolution and frame types(IPB) present(very fast)\n",
+    "       2 - More detail than 1, including # of each frame type\n",
+    "           present and overall compression\n",
+    "       3 - (Default) Reports the most information\n\n",
+    "Pictally by the Pictally developers\n",
+};
+
+const ReportWriter& writer_for(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::json:
+      return json_report;
+    case OutputFormat::csv:
+      return csv_report;
+    case OutputFormat::pictures:
+      return pictures_report;
+    case OutputFormat::text:
+      break;
+  }
+  return text_report;
+}
+
+void report_failure(const ReportWriter& writer, const std::string& argument, FileFailure failure) {
+  if (writer.failed_file != nullptr) writer.failed_file(argument, failure);
+}
+
+void process_file(const std::string& argument, const ReportWriter& writer) {
+  ByteStream stream;
+  if (!open_byte_stream(stream, argument.c_str())) {
+    report_failure(writer, argument, FileFailure::cannot_open);
+    print_error("Error: Cannot open file %s.\n", printable_name(argument).c_str());
+    return;
+  }
+  stream.before_read = progress_before_read;
+  analyze_input(argument, stream, writer);
+  close_byte_stream(stream);
+  check_output();
+}
+
+// --help: the usage text and the long options, on standard output.
+int print_help() {
+  for (const char* line : usage_lines) std::fputs(line, stdout);
+  std::fputs("\n", stdout);
+  std::fputs(long_option_help, stdout);
+  finish_progress();
+  return output_failed ? 1 : 0;
+}
+
+int print_version() {
+  std::printf("pictally %s\n", PICTALLY_VERSION);
+  finish_progress();
+  return output_failed ? 1 : 0;
+}
+
+}  // namespace
+
 void print_usage() {
-  print_to_stderr("\nUsage: Pictally [-123] filename.mpg [filename.mpg ...]\n\n");
-  print_to_stderr("       1 - Reports resolution and frame types(IPB) present(very fast)\n");
-  print_to_stderr("       2 - More detail than 1, including # of each frame type\n");
-  print_to_stderr("           present and overall compression\n");
-  print_to_stderr("       3 - (Default) Reports the most information\n\n");
-  print_to_stderr("Pictally by the Pictally developers\n");
+  for (const char* line : usage_lines) print_to_stderr("%s", line);
 }
 
 void begin_run() {
@@ -27,38 +84,38 @@ void begin_run() {
   reset_summary();
 }
 
-void analyze_input(const std::string& argument, ByteStream& stream) {
+void analyze_input(const std::string& argument, ByteStream& stream, const ReportWriter& writer) {
   skip_to_prefix(stream);
   if (read_byte(stream) == sequence_header_code) {
-    std::string file_name = argument;
-    analyze_file(file_name, stream);
+    FileResult result;
+    result.file = argument;
+    analyze_file(result, stream, writer);
   } else if (!stream.read_error.empty()) {
+    report_failure(writer, argument, FileFailure::cannot_read);
     print_error("Error: Cannot read %s: %s.\n", printable_name(argument).c_str(),
                 stream.read_error.c_str());
   } else {
+    report_failure(writer, argument, FileFailure::not_video);
     print_error("Error: %s is not a valid MPEG video stream.\n", printable_name(argument).c_str());
   }
 }
 
-namespace {
-
-void process_file(const std::string& argument) {
-  ByteStream stream;
-  if (!open_byte_stream(stream, argument.c_str())) {
-    print_error("Error: Cannot open file %s.\n", printable_name(argument).c_str());
-    return;
-  }
-  stream.before_read = progress_before_read;
-  analyze_input(argument, stream);
-  close_byte_stream(stream);
-  check_output();
-}
-
-}  // namespace
-
 int run_pictally(std::vector<std::string> arguments) {
   // A run starts from scratch, so that runs in one process are independent of each other.
   begin_run();
+  Options options;
+  std::size_t after_options = 1;
+  std::string option_error;
+  if (!read_long_options(arguments, options, after_options, option_error)) {
+    print_error("%s", option_error.c_str());
+    print_usage();
+    return 2;
+  }
+  if (options.help) return print_help();
+  if (options.version) return print_version();
+  arguments.erase(arguments.begin() + 1,
+                  arguments.begin() + static_cast<std::ptrdiff_t>(after_options));
+
   std::vector<bool> from_pattern;
   expand_wildcards(arguments, from_pattern);
   if (arguments.size() < 2) {
@@ -79,10 +136,15 @@ int run_pictally(std::vector<std::string> arguments) {
     }
     report_level = level - '0';
   }
+  // The rows of pictures need the whole scan, whatever the switch says.
+  if (options.format == OutputFormat::pictures) report_level = 3;
+
+  const ReportWriter& writer = writer_for(options.format);
+  if (writer.begin_run != nullptr) writer.begin_run();
   for (std::size_t i = first_file; i < arguments.size() && !output_failed; ++i) {
-    process_file(arguments[i]);
+    process_file(arguments[i], writer);
   }
-  if (record_count() > 1 && !output_failed) print_summary();
+  if (writer.end_run != nullptr && !output_failed) writer.end_run();
   finish_progress();
   return errors_reported ? 1 : 0;
 }

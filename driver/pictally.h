@@ -1,10 +1,11 @@
-// The program's run over its arguments: switch, file loop, summary and exit status.
+// The program's run over its arguments: long options, switch, file loop, summary and exit status.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "stream/byte_stream.h"
+#include "stream/file_result.h"
 
 // Writes the usage text to standard error.
 void print_usage();
@@ -13,10 +14,11 @@ void print_usage();
 void begin_run();
 
 // The treatment of one opened input, named `argument`: checks that its first start code is a
-// sequence header and, if so, analyses it; otherwise reports that it is not a video stream.
-void analyze_input(const std::string& argument, ByteStream& stream);
+// sequence header and, if so, analyses it for the writer; otherwise reports that it is not a
+// video stream, or that it could not be read.
+void analyze_input(const std::string& argument, ByteStream& stream, const ReportWriter& writer);
 
 // Runs the analyser on an argument vector whose first entry is the program name, as main
 // receives it. Returns the exit status: 0 when every file was analysed without an error message,
-// 1 when any error message was written, 2 when the usage text was printed.
+// 1 when any error message was written, 2 when the usage text was printed for a bad command line.
 int run_pictally(std::vector<std::string> arguments);

@@ -1,5 +1,6 @@
 // libFuzzer target: the analyser's whole treatment of arbitrary bytes, at each level, alone and
-// split into two files so that the summary table is printed too. Run it with -close_fd_mask=3:
+// split into two files so that the summary table is printed too, then through each writer for
+// scripts. Run it with -close_fd_mask=3:
 // the reports are not what is checked here, the sanitizers and the time limit are.
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include "driver/pictally.h"
+#include "report/script_report.h"
+#include "report/text_report.h"
 #include "stream/byte_stream.h"
 #include "stream/stream.h"
 #include "summary/summary.h"
@@ -16,10 +19,11 @@ namespace {
 // Analyses `size` bytes as one input, handed out in blocks of `block_size` bytes, with a read that
 // fails at `fails_at` unless it is -1.
 void analyze_bytes(const char* name, const std::uint8_t* data, std::size_t size,
-                   std::size_t block_size, long long fails_at = -1) {
+                   std::size_t block_size, long long fails_at = -1,
+                   const ReportWriter& writer = text_report) {
   ByteStream stream = memory_byte_stream(data, size, block_size);
   stream.memory_fails_at = fails_at;
-  analyze_input(name, stream);
+  analyze_input(name, stream, writer);
 }
 
 }  // namespace
@@ -37,6 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // And once more with a read that fails two thirds of the way in.
     analyze_bytes("failing.m1v", data, size, block_size, static_cast<long long>(size * 2 / 3));
     if (record_count() > 1) print_summary();
+  }
+  // The writers for scripts, each over the same bytes.
+  for (const ReportWriter* writer : {&json_report, &csv_report, &pictures_report}) {
+    begin_run();
+    report_level = writer == &csv_report ? 1 : 3;
+    if (writer->begin_run != nullptr) writer->begin_run();
+    analyze_bytes("one.m1v", data, size, block_size, -1, *writer);
+    analyze_bytes("two.m1v", data, size, block_size, -1, *writer);
+    if (writer->end_run != nullptr) writer->end_run();
   }
   std::fflush(stdout);
   return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "stream/output.h"
+#include "stream/picture_stats.h"
 #include "stream/start_codes.h"
 #include "stream/stream.h"
 #include "summary/summary.h"
@@ -16,38 +17,46 @@
 
 namespace {
 
-struct Analysis {
-  std::string out;
-  StreamStats stats;
-  int width = 0;
-  int height = 0;
-};
+const ReportWriter no_writer;
 
-// Analyses each stream in turn at `level` in one run, as the file loop does, and returns what
-// was printed and the statistics of the last one.
-Analysis analyze_streams(const std::vector<Bytes>& streams, int level) {
+// The result of each stream analysed in turn at `level` in one run, as the file loop does them.
+std::vector<FileResult> analyze_streams(const std::vector<Bytes>& streams, int level) {
   begin_output();
-  header_pending = true;
   reset_summary();
   report_level = level;
-  testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
+  std::vector<FileResult> results;
   for (const Bytes& stream : streams) {
     ByteStream input = memory_byte_stream(stream.data(), stream.size(), 1 + stream.size() % 97);
     skip_to_prefix(input);
     if (read_byte(input) != sequence_header_code) continue;
-    std::string name = "clip.m1v";
-    analyze_file(name, input);
+    results.emplace_back();
+    results.back().file = "clip.m1v";
+    analyze_file(results.back(), input, no_writer);
   }
-  std::fflush(stdout);
-  Analysis result;
-  result.out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
-  result.stats = stream_stats;
-  result.width = width;
-  result.height = height;
   report_level = 3;
-  return result;
+  return results;
+}
+
+// Every figure of a result, as text to compare.
+std::string figures_of(const FileResult& result) {
+  const StreamStats& stats = result.stream_stats;
+  std::string text = std::to_string(result.width) + "x" + std::to_string(result.height);
+  for (const TypeStats& type : stats.type_stats) {
+    text += " " + std::to_string(type.pictures) + "/" + std::to_string(type.bytes);
+  }
+  text += " total " + std::to_string(stats.total_pictures) + " bytes " +
+          std::to_string(result.file_bytes) + " recurs " + std::to_string(stats.pattern_recurs) +
+          " index " + std::to_string(stats.pattern_index) + " pattern";
+  TypeRunsCursor cursor;
+  for (long long e = 0; e < stats.pattern_index; ++e) {
+    text += static_cast<char>('0' + next_type(stats.gop_pattern, cursor));
+  }
+  text += " ratio " + std::to_string(result.figures.ratio) + " eof " +
+          std::to_string(result.eof_error) + " gops " + std::to_string(result.facts.gops) +
+          " closed " + std::to_string(result.facts.closed_gops);
+  return text;
 }
 
 // True when the stream gets a report: its first start code is a sequence header.
@@ -112,17 +121,17 @@ TEST(analyze_file, figures_add_up_on_random_streams) {
     SCOPED_TRACE("round " + std::to_string(round));
     const Bytes stream = random_mpeg_stream(random);
     if (!is_analysed(stream)) continue;
-    const Analysis full = analyze_streams({stream}, 2);
+    const FileResult full = analyze_streams({stream}, 2).at(0);
     ASSERT_EQ(record_count(), 1);
     long long pictures = 0;
     long long bytes = 0;
-    for (const TypeStats& type : full.stats.type_stats) {
+    for (const TypeStats& type : full.stream_stats.type_stats) {
       EXPECT_GE(type.pictures, 0);
       EXPECT_GE(type.bytes, 0);
       pictures += type.pictures;
       bytes += type.bytes;
     }
-    EXPECT_LE(pictures, full.stats.total_pictures);
+    EXPECT_LE(pictures, full.stream_stats.total_pictures);
     EXPECT_LE(file_records[0].file_bytes, static_cast<long long>(stream.size()));
 
     // Exactly: the bytes of I, P and B pictures, of the pictures of other types and ahead of the
@@ -135,20 +144,21 @@ TEST(analyze_file, figures_add_up_on_random_streams) {
       all_pictures += layout.pictures_of_type[t];
     }
     for (int t = 1; t <= 3; ++t) {
-      EXPECT_EQ(full.stats.type_stats[t - 1].bytes, layout.by_type[t]) << "type " << t;
-      EXPECT_EQ(full.stats.type_stats[t - 1].pictures, layout.pictures_of_type[t]) << "type " << t;
+      EXPECT_EQ(full.stream_stats.type_stats[t - 1].bytes, layout.by_type[t]) << "type " << t;
+      EXPECT_EQ(full.stream_stats.type_stats[t - 1].pictures, layout.pictures_of_type[t])
+          << "type " << t;
     }
-    EXPECT_EQ(full.stats.total_pictures, all_pictures);
+    EXPECT_EQ(full.stream_stats.total_pictures, all_pictures);
     EXPECT_EQ(file_records[0].file_bytes, layout.scanned);
     EXPECT_EQ(bytes + other + layout.head, file_records[0].file_bytes);
 
     // Level 1 reads less, but reports the same size and no type that the whole scan lacks.
-    const Analysis quick = analyze_streams({stream}, 1);
+    const FileResult quick = analyze_streams({stream}, 1).at(0);
     EXPECT_EQ(quick.width, full.width);
     EXPECT_EQ(quick.height, full.height);
     for (int t = 0; t < 3; ++t) {
-      if (quick.stats.type_stats[t].pictures != 0) {
-        EXPECT_NE(full.stats.type_stats[t].pictures, 0) << "type " << t;
+      if (quick.stream_stats.type_stats[t].pictures != 0) {
+        EXPECT_NE(full.stream_stats.type_stats[t].pictures, 0) << "type " << t;
       }
     }
   }
@@ -161,11 +171,11 @@ TEST(analyze_file, a_report_does_not_depend_on_the_files_before) {
     const Bytes earlier1 = random_mpeg_stream(random);
     const Bytes earlier2 = random_mpeg_stream(random);
     const Bytes stream = random_mpeg_stream(random);
-    for (int level = 2; level <= 3; ++level) {
-      const std::string alone = analyze_streams({stream}, level).out;
-      const std::string after = analyze_streams({earlier1, earlier2, stream}, level).out;
-      ASSERT_GE(after.size(), alone.size());
-      EXPECT_EQ(after.substr(after.size() - alone.size()), alone) << "level " << level;
+    if (!is_analysed(stream)) continue;
+    for (int level = 1; level <= 3; ++level) {
+      const FileResult alone = analyze_streams({stream}, level).back();
+      const FileResult after = analyze_streams({earlier1, earlier2, stream}, level).back();
+      EXPECT_EQ(figures_of(after), figures_of(alone)) << "level " << level;
     }
   }
 }

@@ -38,7 +38,42 @@ std::size_t next_file_block(ByteStream& stream) {
   return got < 0 ? 0 : static_cast<std::size_t>(got);
 }
 
+// Copies the bytes that waiting peeks want from the start of a new block.
+void feed_peeks(ByteStream& stream) {
+  const std::size_t got = static_cast<std::size_t>(stream.limit - stream.block);
+  for (int i = 0; i < stream.peek_count; ++i) {
+    Peek& peek = stream.peeks[i];
+    for (std::size_t at = 0; peek.have < peek.wanted && at < got; ++at) {
+      peek.bytes[peek.have++] = stream.block[at];
+    }
+  }
+}
+
 }  // namespace
+
+bool start_peek(ByteStream& stream, int code, int context, int wanted) {
+  if (stream.peek_count == max_peeks) return false;
+  Peek& peek = stream.peeks[stream.peek_count++];
+  peek = Peek{};
+  peek.code = code;
+  peek.context = context;
+  peek.wanted = wanted < peek_capacity ? wanted : peek_capacity;
+  for (const unsigned char* at = stream.cursor; peek.have < peek.wanted && at < stream.limit;
+       ++at) {
+    peek.bytes[peek.have++] = *at;
+  }
+  return true;
+}
+
+bool take_peek(ByteStream& stream, Peek& peek, bool ended) {
+  if (stream.peek_count == 0) return false;
+  const Peek& oldest = stream.peeks[0];
+  if (oldest.have < oldest.wanted && !stream.at_end && !ended) return false;
+  peek = oldest;
+  for (int i = 1; i < stream.peek_count; ++i) stream.peeks[i - 1] = stream.peeks[i];
+  --stream.peek_count;
+  return true;
+}
 
 bool open_byte_stream(ByteStream& stream, const char* path) {
   stream = ByteStream{};
@@ -76,5 +111,6 @@ bool refill(ByteStream& stream) {
   }
   stream.cursor = stream.block;
   stream.limit = stream.block + got;
+  if (stream.peek_count != 0) feed_peeks(stream);
   return got != 0;
 }

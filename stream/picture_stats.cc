@@ -1,12 +1,8 @@
 // Picture counting, byte attribution and detection of the recurring I-to-I run.
 #include "stream/picture_stats.h"
 
-#include <cstdio>
-
-#include "stream/output.h"
-
-void reset_stream_stats() {
-  stream_stats = StreamStats{};
+void reset_stream_stats(FileResult& result) {
+  result.stream_stats = StreamStats{};
 }
 
 namespace {
@@ -31,8 +27,9 @@ void track_pattern(StreamStats& stats, int coding_type) {
 
 }  // namespace
 
-void count_picture(int is_picture, ByteStream& stream) {
-  StreamStats& stats = stream_stats;
+void count_picture(FileResult& result, int is_picture, ByteStream& stream,
+                   const ReportWriter& writer) {
+  StreamStats& stats = result.stream_stats;
   const long long here = position(stream);
   const long long bytes = here - stats.last_pos;
   stats.last_pos = here;
@@ -41,22 +38,33 @@ void count_picture(int is_picture, ByteStream& stream) {
   if (stats.prev_type >= i_picture && stats.prev_type <= b_picture) {
     stats.type_stats[stats.prev_type - 1].bytes += bytes;
   }
+  const bool told = report_level != 1;
+  if (told && stats.total_pictures != 0 && writer.picture_bytes != nullptr) {
+    writer.picture_bytes(result, result.last_picture, bytes);
+  }
   if (is_picture == 0) return;
 
   // picture_header: temporal_reference (10 bits), then picture_coding_type (3 bits).
-  read_byte(stream);
+  const int b0 = read_byte(stream);
   const int c = read_byte(stream);
   const int coding_type = (c >> 3) & 7;  // an end of stream gives -1, and so type 7
   stats.prev_type = coding_type;
   if (coding_type >= i_picture && coding_type <= b_picture) {
     ++stats.type_stats[coding_type - 1].pictures;
+  } else if (coding_type == 4) {
+    ++result.d_pictures;
+  } else {
+    ++result.other_pictures;
   }
   ++stats.total_pictures;
 
-  // Level 1 never prints the pattern, so it keeps none.
-  if (report_level == 1) return;
+  // Level 1 never prints the pattern, so it keeps none, and prints no letters.
+  if (!told) return;
   track_pattern(stats, coding_type);
-  std::putchar(type_letter(coding_type));
-  if (stats.total_pictures % 64 == 0) std::putchar('\n');
-  flush_progress();
+  PictureEvent& picture = result.last_picture;
+  picture.index = stats.total_pictures - 1;
+  picture.offset = here - 4;  // the code is 00 00 01 00
+  picture.coding_type = coding_type;
+  picture.temporal_reference = b0 < 0 || c < 0 ? -1 : b0 << 2 | c >> 6;
+  if (writer.picture != nullptr) writer.picture(result, picture);
 }

@@ -3,13 +3,15 @@
 #pragma once
 
 #include "stream/byte_stream.h"
-#include "stream/stream.h"
+#include "stream/file_result.h"
 
-// Clears stream_stats for a new file, the recorded pattern included.
-void reset_stream_stats();
+// Clears the statistics of a result for a new file, the recorded pattern included.
+void reset_stream_stats(FileResult& result);
 
 // Called with is_picture 1 just after a picture start code: attributes the bytes since the last
 // picture start code to the previous picture's type, reads the new picture's coding type (two
-// bytes), counts it, feeds the pattern and, at levels 2 and 3, prints its letter. Called with
-// is_picture 0 once at the end of a scan, it only attributes the last picture's bytes.
-void count_picture(int is_picture, ByteStream& stream);
+// bytes), counts it, feeds the pattern and, at levels 2 and 3, tells the writer of the previous
+// picture's bytes and of the new picture. Called with is_picture 0 once at the end of a scan, it
+// only attributes the last picture's bytes.
+void count_picture(FileResult& result, int is_picture, ByteStream& stream,
+                   const ReportWriter& writer);

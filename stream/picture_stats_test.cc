@@ -11,21 +11,24 @@
 
 namespace {
 
-// Runs the accounting over a stream the way a full scan at level 2 does; the letters it prints
-// are not looked at here.
-StreamStats account(const Bytes& input) {
-  report_level = 2;
-  testing::internal::CaptureStdout();
-  reset_stream_stats();
+const ReportWriter no_writer;
+
+// Runs the accounting over a stream the way a full scan at `level` does, and returns its result.
+FileResult account_at(const Bytes& input, int level) {
+  report_level = level;
+  FileResult result;
+  reset_stream_stats(result);
   ByteStream stream = memory_byte_stream(input.data(), input.size(), 5);
   for (int code = next_start_code(stream); code != -1; code = next_start_code(stream)) {
-    if (code == picture_start_code) count_picture(1, stream);
+    if (code == picture_start_code) count_picture(result, 1, stream, no_writer);
   }
-  count_picture(0, stream);
-  std::fflush(stdout);
-  testing::internal::GetCapturedStdout();
+  if (level != 1) count_picture(result, 0, stream, no_writer);
   report_level = 3;
-  return stream_stats;
+  return result;
+}
+
+StreamStats account(const Bytes& input) {
+  return account_at(input, 2).stream_stats;
 }
 
 StreamStats account_types(const std::string& types) {
@@ -132,16 +135,10 @@ TEST(picture_stats, pattern_of_a_file_ignores_the_file_before) {
 }
 
 TEST(picture_stats, level_1_records_no_pattern) {
-  report_level = 1;
-  reset_stream_stats();
-  const Bytes input = pictures_stream(352, 240, "I" + std::string(5000, 'B') + "IPPI");
-  ByteStream stream = memory_byte_stream(input.data(), input.size(), 64);
-  for (int code = next_start_code(stream); code != -1; code = next_start_code(stream)) {
-    if (code == picture_start_code) count_picture(1, stream);
-  }
-  report_level = 3;
-  EXPECT_EQ(stream_stats.total_pictures, 5005);
-  EXPECT_EQ(stored_bytes(stream_stats.gop_pattern), 0u);
+  const FileResult result =
+      account_at(pictures_stream(352, 240, "I" + std::string(5000, 'B') + "IPPI"), 1);
+  EXPECT_EQ(result.stream_stats.total_pictures, 5005);
+  EXPECT_EQ(stored_bytes(result.stream_stats.gop_pattern), 0u);
 }
 
 TEST(picture_stats, counts_pictures_and_their_bytes_by_type) {
@@ -198,6 +195,59 @@ TEST(picture_stats, picture_cut_short_after_its_code_has_type_7) {
     EXPECT_EQ(stats.type_stats[1].pictures, 0);
     EXPECT_EQ(stats.type_stats[0].bytes, 100);
   }
+}
+
+// What a writer was told, one line an event.
+std::vector<std::string> told;
+void record_picture(const FileResult&, const PictureEvent& picture) {
+  told.push_back("picture " + std::to_string(picture.index) + " at " +
+                 std::to_string(picture.offset) + " type " + std::to_string(picture.coding_type) +
+                 " reference " + std::to_string(picture.temporal_reference));
+}
+void record_bytes(const FileResult&, const PictureEvent& picture, long long bytes) {
+  told.push_back("bytes " + std::to_string(picture.index) + ": " + std::to_string(bytes));
+}
+
+TEST(picture_stats, tells_the_writer_of_every_picture_and_its_bytes) {
+  ReportWriter writer;
+  writer.picture = record_picture;
+  writer.picture_bytes = record_bytes;
+  told.clear();
+  // Pictures of 100 bytes after a 12-byte sequence header; each header's bytes are 0x10 and
+  // type << 3 | 4, so temporal_reference is 0x10 << 2 = 64 and the type's bits add nothing to it.
+  // The last picture ends 4 bytes short, where the stream ends.
+  report_level = 2;
+  FileResult result;
+  reset_stream_stats(result);
+  const Bytes input = pictures_stream(352, 240, "I047P");
+  ByteStream stream = memory_byte_stream(input.data(), input.size(), 7);
+  for (int code = next_start_code(stream); code != -1; code = next_start_code(stream)) {
+    if (code == picture_start_code) count_picture(result, 1, stream, writer);
+  }
+  count_picture(result, 0, stream, writer);
+  report_level = 3;
+  EXPECT_EQ(told,
+            (std::vector<std::string>{"picture 0 at 12 type 1 reference 64", "bytes 0: 100",
+                                      "picture 1 at 112 type 0 reference 64", "bytes 1: 100",
+                                      "picture 2 at 212 type 4 reference 64", "bytes 2: 100",
+                                      "picture 3 at 312 type 7 reference 64", "bytes 3: 100",
+                                      "picture 4 at 412 type 2 reference 64", "bytes 4: 96"}));
+  EXPECT_EQ(result.d_pictures, 1);
+  EXPECT_EQ(result.other_pictures, 2);
+
+  // A header cut after its first byte has no temporal reference.
+  told.clear();
+  report_level = 2;
+  Bytes cut = pictures_stream(352, 240, "");
+  add_start_code(cut, 0x00);
+  cut.push_back(0x10);
+  stream = memory_byte_stream(cut.data(), cut.size(), 3);
+  reset_stream_stats(result);
+  next_start_code(stream);
+  next_start_code(stream);
+  count_picture(result, 1, stream, writer);
+  report_level = 3;
+  EXPECT_EQ(told, std::vector<std::string>{"picture 0 at 12 type 7 reference -1"});
 }
 
 }  // namespace

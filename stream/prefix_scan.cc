@@ -10,10 +10,19 @@
 
 namespace {
 
+// The values of the codes that the scan acts on: the picture code 0x00, and 0xB3 to 0xB8, which
+// hold the sequence header, extension, sequence end and GOP codes (and two reserved values).
+constexpr unsigned char first_header_value = 0xB3;
+constexpr unsigned char header_value_span = 0xB8 - 0xB3;
+bool wanted_value(unsigned char value) {
+  return value == 0x00 ||
+         static_cast<unsigned char>(value - first_header_value) <= header_value_span;
+}
+
 // True when the prefix whose 0x01 is at p is to be reported by a search that passes over all but
-// picture and sequence-end codes: its value byte is one of those, or lies past the block.
+// the codes the scan acts on: its value byte is one of those, or lies past the block.
 bool wanted_value_after(const unsigned char* p, const unsigned char* end) {
-  return p + 1 == end || p[1] == 0x00 || p[1] == 0xB7;
+  return p + 1 == end || wanted_value(p[1]);
 }
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
@@ -21,7 +30,7 @@ bool wanted_value_after(const unsigned char* p, const unsigned char* end) {
 
 // Looks for a prefix ending in the 64-byte chunks from p on. Returns the 0x01 of the first one,
 // or null with p at the first position where a chunk and the byte after it no longer fit. With
-// `filtered`, a prefix counts only when the byte after it is 0x00 or 0xB7. Requires that p - 2
+// `filtered`, a prefix counts only when the byte after it is a wanted value. Requires that p - 2
 // is still inside the block.
 //
 // Invariant: every prefix ending before p has been ruled out. A chunk is first filtered for a
@@ -33,9 +42,14 @@ __attribute__((target("avx2"))) const unsigned char* find_one_avx2(const unsigne
 #define PICTALLY_LOAD(at) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
   const __m256i zero = _mm256_setzero_si256();
   const __m256i one = _mm256_set1_epi8(1);
-  const __m256i sequence_end = _mm256_set1_epi8(static_cast<char>(0xB7));
-#define PICTALLY_WANTED(value) \
-  _mm256_or_si256(_mm256_cmpeq_epi8(value, zero), _mm256_cmpeq_epi8(value, sequence_end))
+  const __m256i first_header = _mm256_set1_epi8(static_cast<char>(first_header_value));
+  const __m256i header_span = _mm256_set1_epi8(static_cast<char>(header_value_span));
+  // 0x00, or value - 0xB3 at most the span as an unsigned byte: min(d, span) == d.
+#define PICTALLY_WANTED(value)                                                              \
+  _mm256_or_si256(                                                                          \
+      _mm256_cmpeq_epi8(value, zero),                                                       \
+      _mm256_cmpeq_epi8(_mm256_min_epu8(_mm256_sub_epi8(value, first_header), header_span), \
+                        _mm256_sub_epi8(value, first_header)))
   const unsigned char* at = p;
   for (; end - at >= 64 + (filtered ? 1 : 0); at += 64) {
     const __m256i back1_low = PICTALLY_LOAD(at - 1);
@@ -107,9 +121,9 @@ const unsigned char* find(const unsigned char* from, const unsigned char* end, i
   // From here on p - 2 >= from, so a prefix ends at p exactly when p[0] is 0x01 and p[-1] and
   // p[-2] are 0x00: each position is decided by bytes inside the block alone. A prefix passed
   // over by the filter changes nothing after it: its value byte is not 0x00, so no zero run
-  // that a later prefix needs can hold it. The vector loops test 64 or 16 positions at once through loads
-  // shifted back by one and two bytes (and on by one for the filter), and stop at the first chunk
-  // that holds a prefix, whose lowest set bit is the earliest one.
+  // that a later prefix needs can hold it. The vector loops test 64 or 16 positions at once through
+  // loads shifted back by one and two bytes (and on by one for the filter), and stop at the first
+  // chunk that holds a prefix, whose lowest set bit is the earliest one.
 #if defined(PICTALLY_HAS_AVX2_PATH)
   if (kernel == PrefixKernel::avx2) {
     if (const unsigned char* found = find_one_avx2<filtered>(p, end)) return found + 1;
@@ -118,7 +132,8 @@ const unsigned char* find(const unsigned char* from, const unsigned char* end, i
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi8(1);
-  const __m128i sequence_end = _mm_set1_epi8(static_cast<char>(0xB7));
+  const __m128i first_header = _mm_set1_epi8(static_cast<char>(first_header_value));
+  const __m128i header_span = _mm_set1_epi8(static_cast<char>(header_value_span));
   for (; kernel != PrefixKernel::bytes && end - p >= 16 + (filtered ? 1 : 0); p += 16) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i back1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
@@ -127,8 +142,9 @@ const unsigned char* find(const unsigned char* from, const unsigned char* end, i
         _mm_and_si128(_mm_cmpeq_epi8(here, one), _mm_cmpeq_epi8(_mm_or_si128(back1, back2), zero));
     if (filtered) {
       const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-      hit = _mm_and_si128(
-          hit, _mm_or_si128(_mm_cmpeq_epi8(value, zero), _mm_cmpeq_epi8(value, sequence_end)));
+      const __m128i from_first = _mm_sub_epi8(value, first_header);
+      const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(from_first, header_span), from_first);
+      hit = _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(value, zero), in_span));
     }
     const int mask = _mm_movemask_epi8(hit);
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask)) + 1;
@@ -158,7 +174,7 @@ const unsigned char* find_prefix(const unsigned char* from, const unsigned char*
   return find<false>(from, end, zeros);
 }
 
-const unsigned char* find_picture_or_end_prefix(const unsigned char* from, const unsigned char* end,
-                                                int& zeros) {
+const unsigned char* find_scan_prefix(const unsigned char* from, const unsigned char* end,
+                                      int& zeros) {
   return find<true>(from, end, zeros);
 }

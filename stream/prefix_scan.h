@@ -8,10 +8,11 @@
 const unsigned char* find_prefix(const unsigned char* from, const unsigned char* end, int& zeros);
 
 // Like find_prefix, but passes over every prefix whose value byte, inside the block, is neither
-// 0x00 (a picture) nor 0xB7 (the sequence end). A prefix at the very end of the block is returned
-// whatever follows it, so the caller still checks the value it reads.
-const unsigned char* find_picture_or_end_prefix(const unsigned char* from, const unsigned char* end,
-                                                int& zeros);
+// 0x00 (a picture) nor one of 0xB3 to 0xB8 (sequence header, extension, sequence end, GOP, and
+// the reserved 0xB4 and 0xB6). A prefix at the very end of the block is returned whatever follows
+// it, so the caller still checks the value it reads.
+const unsigned char* find_scan_prefix(const unsigned char* from, const unsigned char* end,
+                                      int& zeros);
 
 // The ways of searching a block, slowest first. Each gives the same result.
 enum class PrefixKernel { bytes, sse2, avx2 };

@@ -3,9 +3,6 @@
 
 #include "stream/prefix_scan.h"
 
-int width = 0;
-int height = 0;
-
 namespace {
 
 // Moves the stream just past the first prefix that `find` reports, or to its end. The zero run is
@@ -49,20 +46,20 @@ int next_start_code(ByteStream& stream) {
   return read_byte(stream);
 }
 
-int next_picture_or_end_code(ByteStream& stream) {
+int next_scan_code(ByteStream& stream) {
   for (;;) {
 #if defined(PICTALLY_BYTEWISE)
     const int code = next_start_code(stream);
 #else
-    skip_past<find_picture_or_end_prefix>(stream);
+    skip_past<find_scan_prefix>(stream);
     // A prefix found at the end of a block may still have any value.
     const int code = read_byte(stream);
 #endif
-    if (code == -1 || code == picture_start_code || code == sequence_end_code) return code;
+    if (code == -1 || is_scan_code(code)) return code;
   }
 }
 
-void read_picture_size(ByteStream& stream) {
+void read_picture_size(ByteStream& stream, int& width, int& height) {
   // sequence_header: horizontal_size (12 bits), vertical_size (12 bits), then fields not read.
   const int b0 = read_byte(stream);
   const int b1 = read_byte(stream);

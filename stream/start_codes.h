@@ -6,11 +6,9 @@
 // Start-code values (ISO/IEC 11172-2) that the analyser acts on; every other value is passed over.
 constexpr int picture_start_code = 0x00;
 constexpr int sequence_header_code = 0xB3;
+constexpr int extension_start_code = 0xB5;
 constexpr int sequence_end_code = 0xB7;
-
-// Picture size read from the first sequence header: horizontal_size and vertical_size.
-extern int width;
-extern int height;
+constexpr int group_start_code = 0xB8;
 
 // Consumes bytes up to and including the 0x01 of the next start-code prefix (two or more 0x00
 // bytes, then 0x01), or up to the end of the stream. The search starts at the current position.
@@ -20,11 +18,18 @@ void skip_to_prefix(ByteStream& stream);
 // returns -1 when the stream ended first.
 int next_start_code(ByteStream& stream);
 
-// Finds the next picture start code or sequence-end code, passing over every other start code,
-// and returns its value, leaving the stream just after it; returns -1 when the stream ended
-// first. The same as calling next_start_code until one of the two comes, only faster.
-int next_picture_or_end_code(ByteStream& stream);
+// True for the values that next_scan_code returns: the picture start code, and 0xB3 to 0xB8
+// (sequence header, extension, sequence end and GOP codes, and the reserved 0xB4 and 0xB6).
+inline bool is_scan_code(int code) {
+  return code == picture_start_code || (code >= sequence_header_code && code <= group_start_code);
+}
 
-// Reads the three bytes after a sequence-header code into width and height. A byte missing at
-// the end of the stream enters as -1, which makes the affected value negative.
-void read_picture_size(ByteStream& stream);
+// Finds the next start code for which is_scan_code holds, passing over every other one (slices,
+// user data), and returns its value, leaving the stream just after it; returns -1 when the stream
+// ended first. The same as calling next_start_code until such a code comes, only faster.
+int next_scan_code(ByteStream& stream);
+
+// Reads the three bytes after a sequence-header code into width and height (horizontal_size and
+// vertical_size). A byte missing at the end of the stream enters as -1, which makes the affected
+// value negative.
+void read_picture_size(ByteStream& stream, int& width, int& height);

@@ -57,11 +57,11 @@ std::vector<long long> scan_by_definition(const Bytes& input) {
 
 // The picture and end codes a scan meets, by the definition: every start code in turn, keeping
 // only those, through the end of the input.
-std::vector<long long> picture_or_end_by_definition(const Bytes& input) {
+std::vector<long long> scan_codes_by_definition(const Bytes& input) {
   const std::vector<long long> all = scan_by_definition(input);
   std::vector<long long> kept;
   for (std::size_t i = 0; i < all.size(); i += 2) {
-    if (all[i + 1] == -1 || all[i + 1] == 0x00 || all[i + 1] == 0xB7) {
+    if (all[i + 1] == -1 || all[i + 1] == 0x00 || (all[i + 1] >= 0xB3 && all[i + 1] <= 0xB8)) {
       kept.push_back(all[i]);
       kept.push_back(all[i + 1]);
     }
@@ -69,11 +69,11 @@ std::vector<long long> picture_or_end_by_definition(const Bytes& input) {
   return kept;
 }
 
-std::vector<long long> picture_or_end_with_blocks(const Bytes& input, std::size_t block_size) {
+std::vector<long long> scan_codes_with_blocks(const Bytes& input, std::size_t block_size) {
   ByteStream stream = memory_byte_stream(input.data(), input.size(), block_size);
   std::vector<long long> stops;
   for (;;) {
-    const int code = next_picture_or_end_code(stream);
+    const int code = next_scan_code(stream);
     stops.push_back(position(stream));
     stops.push_back(code);
     if (code == -1) return stops;
@@ -94,7 +94,7 @@ const std::vector<std::size_t> block_sizes = [] {
 // block sizes above.
 void expect_same_as_definition(const Bytes& input) {
   const std::vector<long long> expected = scan_by_definition(input);
-  const std::vector<long long> expected_pictures = picture_or_end_by_definition(input);
+  const std::vector<long long> expected_pictures = scan_codes_by_definition(input);
   for (PrefixKernel kernel : {PrefixKernel::bytes, PrefixKernel::sse2, PrefixKernel::avx2}) {
     if (!prefix_kernel_available(kernel)) continue;
     select_prefix_kernel(kernel);
@@ -102,10 +102,10 @@ void expect_same_as_definition(const Bytes& input) {
     for (std::size_t block : block_sizes) {
       SCOPED_TRACE("block size " + std::to_string(block));
       EXPECT_EQ(scan_with_blocks(input, block), expected);
-      EXPECT_EQ(picture_or_end_with_blocks(input, block), expected_pictures);
+      EXPECT_EQ(scan_codes_with_blocks(input, block), expected_pictures);
     }
     EXPECT_EQ(scan_with_blocks(input, input.size() + 1), expected);
-    EXPECT_EQ(picture_or_end_with_blocks(input, input.size() + 1), expected_pictures);
+    EXPECT_EQ(scan_codes_with_blocks(input, input.size() + 1), expected_pictures);
   }
   for (PrefixKernel kernel : {PrefixKernel::avx2, PrefixKernel::sse2, PrefixKernel::bytes}) {
     if (prefix_kernel_available(kernel)) {
@@ -183,10 +183,12 @@ Bytes random_stream(std::mt19937& random) {
   for (std::size_t i = 0; i < pieces; ++i) {
     switch (random() % 5) {
       case 0: {
-        // Picture and end codes often, so that the filtered search has something to find.
+        // The codes the scan acts on often, and the values just outside their span (0xB2,
+        // 0xB9, 0x01), so that the filtered search has something to find and to pass over.
         const unsigned pick = random() % 4;
         const unsigned char value = pick == 0   ? 0x00
-                                    : pick == 1 ? 0xB7
+                                    : pick == 1 ? static_cast<unsigned char>(0xB2 + random() % 8)
+                                    : pick == 2 ? static_cast<unsigned char>(random() % 2)
                                                 : static_cast<unsigned char>(random());
         stream.insert(stream.end(), {0x00, 0x00, 0x01, value});
         break;
@@ -234,7 +236,9 @@ TEST(start_codes, reads_the_picture_size) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ByteStream stream = memory_byte_stream(c.header.data(), c.header.size(), 2);
-    read_picture_size(stream);
+    int width = 0;
+    int height = 0;
+    read_picture_size(stream, width, height);
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
     EXPECT_EQ(position(stream), static_cast<long long>(c.header.size()));

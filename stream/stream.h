@@ -1,5 +1,5 @@
-// Shared state of the stream analysis: the report level, the picture-type letters and the per-file
-// statistics.
+// Shared state of the stream analysis: the report level and the picture-type letters; and the
+// per-file statistics.
 #pragma once
 
 #include "stream/type_runs.h"
@@ -27,16 +27,14 @@ struct TypeStats {
   long long bytes = 0;
 };
 
-// Statistics of the file being analysed; reset before each file.
+// Statistics of one file; reset before each file.
 struct StreamStats {
-  TypeStats type_stats[3];               // index 0 for I, 1 for P, 2 for B
-  int pattern_recurs = 1;                // 1 while the third I-to-I run matches the recorded one
-  long long pattern_index = 0;           // next entry of gop_pattern to write or compare
-  TypeRuns gop_pattern;                  // the second I-to-I run (levels 2 and 3)
-  TypeRunsCursor pattern_cursor;         // the entry of gop_pattern that pattern_index names
-  int prev_type = 0;                     // coding type of the last picture read
-  long long total_pictures = 0;          // pictures read in this file
-  long long last_pos = 0;                // stream position just after the last picture start code
+  TypeStats type_stats[3];        // index 0 for I, 1 for P, 2 for B
+  int pattern_recurs = 1;         // 1 while the third I-to-I run matches the recorded one
+  long long pattern_index = 0;    // next entry of gop_pattern to write or compare
+  TypeRuns gop_pattern;           // the second I-to-I run (levels 2 and 3)
+  TypeRunsCursor pattern_cursor;  // the entry of gop_pattern that pattern_index names
+  int prev_type = 0;              // coding type of the last picture read
+  long long total_pictures = 0;   // pictures read in this file
+  long long last_pos = 0;         // stream position just after the last picture start code
 };
-
-extern StreamStats stream_stats;

@@ -12,6 +12,7 @@ struct FileRecord {
   long long frames = 0;      // pictures in the file
   std::string types;         // the picture types present: some of "IPB", in that order
   long long ratio = 0;       // the file's compression ratio
+  std::string file;          // the argument that named the file
 };
 
 // The records of every file analysed at level 2 or 3, in the order they were analysed.

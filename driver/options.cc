@@ -1,0 +1,63 @@
+// Reading the long options.
+#include "driver/options.h"
+
+namespace {
+
+bool begins_with_dashes(const std::string& argument) {
+  return argument.size() >= 2 && argument[0] == '-' && argument[1] == '-';
+}
+
+struct FormatOption {
+  const char* name;
+  OutputFormat format;
+};
+constexpr FormatOption format_options[] = {
+    {"--json", OutputFormat::json},
+    {"--csv", OutputFormat::csv},
+    {"--pictures", OutputFormat::pictures},
+};
+
+}  // namespace
+
+const char* const long_option_help =
+    "Long options, before the switch and the file names:\n"
+    "  --json      one JSON object per file (JSON Lines), then a summary object\n"
+    "  --csv       a CSV header line, then one row per file\n"
+    "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
+    "  --help      this text\n"
+    "  --version   the program's name and version\n"
+    "  --          ends the long options\n";
+
+bool read_long_options(const std::vector<std::string>& arguments, Options& options,
+                       std::size_t& next, std::string& error) {
+  next = 1;
+  if (arguments.size() < 2 || !begins_with_dashes(arguments[1])) return true;
+  for (; next < arguments.size() && begins_with_dashes(arguments[next]); ++next) {
+    const std::string& option = arguments[next];
+    if (option == "--") {
+      ++next;
+      break;
+    }
+    if (option == "--help" || option == "--version") {
+      if (!options.help && !options.version)
+        (option == "--help" ? options.help : options.version) = true;
+      continue;
+    }
+    bool known = false;
+    for (const FormatOption& format : format_options) {
+      if (option != format.name) continue;
+      known = true;
+      if (!options.format_option.empty() && options.format_option != option) {
+        error = "Error: " + options.format_option + " and " + option + " cannot be combined.\n";
+        return false;
+      }
+      options.format = format.format;
+      options.format_option = option;
+    }
+    if (!known) {
+      error = "Error: unknown option " + option + ".\n";
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,66 @@
+// CSV of files: a header line and one row per file argument; and CSV of pictures.
+#include <cstdio>
+#include <string>
+
+#include "report/escape.h"
+#include "report/script_report.h"
+
+std::string script_pattern(const StreamStats& stats) {
+  if (stats.pattern_recurs != 1 || stats.type_stats[0].pictures < 4) return std::string();
+  std::string letters;
+  TypeRunsCursor cursor;
+  for (long long e = 0; e < stats.pattern_index; ++e) {
+    letters += script_letter(next_type(stats.gop_pattern, cursor));
+  }
+  return letters;
+}
+
+namespace {
+
+void csv_begin_run() {
+  std::printf(
+      "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
+      "compression,pattern,premature_end,error\n");
+}
+
+void csv_end_file(const FileResult& result) {
+  const StreamStats& stats = result.stream_stats;
+  const bool counted = result.level != 1;
+  const auto count = [&](long long value) { return counted ? std::to_string(value) : ""; };
+  std::string row = csv_field(result.file) + "," + csv_field(result.name) + "," +
+                    count(result.file_bytes) + "," + std::to_string(result.width) + "," +
+                    std::to_string(result.height) + "," + frame_rate_text(result.facts) + "," +
+                    types_present(result) + "," + count(stats.total_pictures);
+  for (int t = 0; t < 3; ++t) row += "," + count(stats.type_stats[t].pictures);
+  for (int t = 0; t < 3; ++t) row += "," + count(stats.type_stats[t].bytes);
+  row += "," + count(result.figures.ratio) + "," + (counted ? script_pattern(stats) : "");
+  row += std::string(",") + (result.eof_error && result.read_error.empty() ? "true" : "false");
+  row += std::string(",") + (result.read_error.empty() ? "" : "cannot read");
+  std::printf("%s\n", row.c_str());
+}
+
+void csv_failed_file(const std::string& file, FileFailure failure) {
+  const char* error = failure == FileFailure::cannot_open ? "cannot open"
+                      : failure == FileFailure::not_video ? "not a video stream"
+                                                          : "cannot read";
+  std::printf("%s,,,,,,,,,,,,,,,,,%s\n", csv_field(file).c_str(), error);
+}
+
+void pictures_begin_run() {
+  std::printf("file,index,offset,type,bytes,temporal_reference\n");
+}
+
+void pictures_row(const FileResult& result, const PictureEvent& picture, long long bytes) {
+  const std::string reference =
+      picture.temporal_reference < 0 ? "" : std::to_string(picture.temporal_reference);
+  std::printf("%s,%lld,%lld,%c,%lld,%s\n", csv_field(result.file).c_str(), picture.index,
+              picture.offset, script_letter(picture.coding_type), bytes, reference.c_str());
+}
+
+}  // namespace
+
+const ReportWriter csv_report = {csv_begin_run, nullptr,         nullptr, nullptr,
+                                 csv_end_file,  csv_failed_file, nullptr};
+
+const ReportWriter pictures_report = {
+    pictures_begin_run, nullptr, nullptr, pictures_row, nullptr, nullptr, nullptr};

@@ -1,0 +1,154 @@
+// JSON Lines: one object per file, in argument order, and the summary of the table.
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "report/escape.h"
+#include "report/script_report.h"
+#include "summary/summary.h"
+
+namespace {
+
+// The letters of the file being scanned, one a picture.
+std::string sequence;
+
+// An object's members, written in order: "key": value, separated by ", ".
+struct JsonObject {
+  std::string text = "{";
+  void add(const char* key, const std::string& value) {
+    if (text.size() > 1) text += ", ";
+    text += '"';
+    text += key;
+    text += "\": ";
+    text += value;
+  }
+  void add(const char* key, long long value) { add(key, std::to_string(value)); }
+  void add_flag(const char* key, bool value) { add(key, std::string(value ? "true" : "false")); }
+  std::string close() { return text + "}"; }
+};
+
+std::string null_or(bool known, long long value) {
+  return known ? std::to_string(value) : "null";
+}
+
+// Seconds as a JSON number, in the fewest digits that read back as the same double.
+std::string seconds_text(double seconds) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, seconds);
+  return std::string(text, result.ptr);
+}
+
+void add_facts(JsonObject& object, const FileResult& result, bool counts) {
+  const HeaderFacts& facts = result.facts;
+  const std::string rate = frame_rate_text(facts);
+  const long long bits = bit_rate(facts);
+  object.add("mpeg", facts.mpeg);
+  object.add("frame_rate", rate.empty() ? "null" : json_string(rate));
+  object.add("bit_rate", null_or(bits >= 0, bits));
+  object.add("aspect_ratio_code", null_or(facts.aspect_ratio_code >= 0, facts.aspect_ratio_code));
+  if (!counts) return;
+  object.add("sequence_headers", facts.sequence_headers);
+  object.add("gops", facts.gops);
+  object.add("closed_gops", facts.closed_gops);
+  object.add("broken_links", facts.broken_links);
+  // Field pictures and repeated fields make an MPEG-2 picture count no measure of time.
+  long long numerator = 0;
+  long long denominator = 0;
+  if (facts.mpeg == 1 && frame_rate(facts, numerator, denominator)) {
+    const double seconds = static_cast<double>(result.stream_stats.total_pictures) *
+                           static_cast<double>(denominator) / static_cast<double>(numerator);
+    object.add("duration", seconds_text(seconds));
+  } else {
+    object.add("duration", std::string("null"));
+  }
+}
+
+void begin_file(const FileResult&) {
+  sequence.clear();
+}
+
+void picture(const FileResult&, const PictureEvent& event) {
+  sequence += script_letter(event.coding_type);
+}
+
+void end_file(const FileResult& result) {
+  const StreamStats& stats = result.stream_stats;
+  const FileFigures& figures = result.figures;
+  JsonObject object;
+  object.add("file", json_string(result.file));
+  object.add("name", json_string(result.name));
+  object.add("level", result.level);
+  if (result.level != 1) object.add("bytes", result.file_bytes);
+  object.add("width", result.width);
+  object.add("height", result.height);
+  if (result.level == 1) {
+    object.add("types", json_string(types_present(result)));
+    object.add_flag("premature_end", result.eof_error && result.read_error.empty());
+    add_facts(object, result, false);
+    std::printf("%s\n", object.close().c_str());
+    return;
+  }
+  JsonObject pictures;
+  JsonObject bytes;
+  JsonObject compression;
+  for (int t = 0; t < 3; ++t) {
+    const char key[2] = {type_letters[t + 1], '\0'};
+    pictures.add(key, stats.type_stats[t].pictures);
+    bytes.add(key, stats.type_stats[t].bytes);
+    compression.add(key, null_or(stats.type_stats[t].pictures != 0, figures.type_ratio[t]));
+  }
+  pictures.add("D", result.d_pictures);
+  pictures.add("other", result.other_pictures);
+  pictures.add("total", stats.total_pictures);
+  compression.add("overall", figures.ratio);
+  object.add("pictures", pictures.close());
+  object.add("picture_bytes", bytes.close());
+  object.add("compression", compression.close());
+  object.add("raw_bytes", figures.raw_bytes);
+  object.add("sequence", json_string(sequence));
+  const std::string pattern = script_pattern(stats);
+  object.add("pattern", pattern.empty() ? "null" : json_string(pattern));
+  object.add_flag("premature_end", result.eof_error && result.read_error.empty());
+  object.add("read_error", result.read_error.empty() ? "null" : json_string(result.read_error));
+  object.add_flag("end_code", result.end_code);
+  add_facts(object, result, true);
+  std::printf("%s\n", object.close().c_str());
+  sequence.clear();
+  sequence.shrink_to_fit();
+}
+
+void failed_file(const std::string& file, FileFailure failure) {
+  JsonObject object;
+  object.add("file", json_string(file));
+  object.add("error", json_string(failure == FileFailure::cannot_open ? "cannot open"
+                                  : failure == FileFailure::not_video ? "not a video stream"
+                                                                      : "cannot read"));
+  std::printf("%s\n", object.close().c_str());
+}
+
+// The summary of the text report's table: its totals and its order.
+void end_run() {
+  if (record_count() < 2) return;
+  sort_records(0, record_count() - 1);
+  long long sum = 0;
+  std::string order = "[";
+  for (const FileRecord& row : file_records) {
+    sum += row.file_bytes;
+    if (order.size() > 1) order += ", ";
+    order += json_string(row.file);
+  }
+  JsonObject summary;
+  summary.add("files", record_count());
+  summary.add("bytes", sum);
+  summary.add("raw_bytes", total_raw_bytes);
+  summary.add("compression", divide_or_zero(total_raw_bytes, sum));
+  summary.add("order", order + "]");
+  JsonObject object;
+  object.add("summary", summary.close());
+  std::printf("%s\n", object.close().c_str());
+}
+
+}  // namespace
+
+const ReportWriter json_report = {nullptr,  begin_file,  picture, nullptr,
+                                  end_file, failed_file, end_run};

@@ -1,0 +1,79 @@
+// What the analysis of one file finds, and the writers that are told about it as it goes.
+#pragma once
+
+#include <string>
+
+#include "stream/header_facts.h"
+#include "stream/stream.h"
+
+// The figures of a report, worked out once from the counts when the scan has ended: the same for
+// every writer. Ratios of a type without bytes, or of a file without bytes, are 0.
+struct FileFigures {
+  long long raw_bytes = 0;      // width x height x pictures x 3
+  long long ratio = 0;          // raw_bytes / file_bytes
+  long long average_bytes = 0;  // file_bytes / pictures
+  long long type_raw[3] = {};   // per type I, P, B: raw size, average size and ratio
+  long long type_average[3] = {};
+  long long type_ratio[3] = {};
+};
+
+// A picture as the scan meets it.
+struct PictureEvent {
+  long long index = 0;          // from 0 within the file, in bitstream order
+  long long offset = 0;         // stream position of the first byte of its 00 00 01 00
+  int coding_type = 0;          // picture_coding_type, 0 to 7
+  int temporal_reference = -1;  // -1 when the header was cut short
+};
+
+// One file's analysis: everything a writer prints about it.
+struct FileResult {
+  std::string file;              // the argument, as given or as a wildcard expanded it
+  std::string name;              // the display name
+  int level = 3;                 // the report level it was analysed at
+  int width = 0;                 // horizontal_size of the first sequence header
+  int height = 0;                // vertical_size of the first sequence header
+  StreamStats stream_stats;      // counts, bytes and the pattern
+  long long d_pictures = 0;      // pictures of coding type 4
+  long long other_pictures = 0;  // pictures of coding types 0 and 5 to 7
+  long long file_bytes = 0;      // where the scan ended (levels 2 and 3)
+  bool eof_error = false;        // the stream ended, or a read failed, before the scan was done
+  bool end_code = false;         // the scan ended at a sequence-end code
+  std::string read_error;        // the system's message when a read failed, else empty
+  HeaderFacts facts;
+  FileFigures figures;        // levels 2 and 3, once the scan has ended
+  PictureEvent last_picture;  // the picture whose bytes are still being counted
+};
+
+// Why a file got no analysis.
+enum class FileFailure { cannot_open, not_video, cannot_read };
+
+// A writer of one output format: what it is told, in order. Any entry may be null.
+struct ReportWriter {
+  void (*begin_run)() = nullptr;                           // before the first file
+  void (*begin_file)(const FileResult& result) = nullptr;  // sequence header read
+  void (*picture)(const FileResult& result, const PictureEvent& picture) = nullptr;  // counted
+  // A picture's coded size, known once the next picture starts or the scan ends.
+  void (*picture_bytes)(const FileResult& result, const PictureEvent& picture,
+                        long long bytes) = nullptr;
+  void (*end_file)(const FileResult& result) = nullptr;  // the scan has ended
+  void (*failed_file)(const std::string& file, FileFailure failure) = nullptr;
+  void (*end_run)() = nullptr;  // after the last file
+};
+
+// Integer division that truncates, and gives 0 where the divisor is 0.
+inline long long divide_or_zero(long long dividend, long long divisor) {
+  return divisor == 0 ? 0 : dividend / divisor;
+}
+
+// Works out the figures of a result from its counts, picture size and file_bytes.
+void work_out_figures(FileResult& result);
+
+// The letter of a coding type in the writers for scripts: I, P, B, D for 4, "?" for 0 and 5 to 7.
+inline char script_letter(int coding_type) {
+  return coding_type >= 1 && coding_type <= 3 ? type_letters[coding_type]
+         : coding_type == 4                   ? 'D'
+                                              : '?';
+}
+
+// The letters of the picture types counted, in the order I, P, B.
+std::string types_present(const FileResult& result);

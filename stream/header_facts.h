@@ -1,0 +1,47 @@
+// The facts that sequence headers, sequence extensions and GOP headers carry: frame rate, bit
+// rate, aspect ratio, MPEG-2 or not, and the counts of headers and of closed and broken GOPs.
+#pragma once
+
+#include <string>
+
+#include "stream/byte_stream.h"
+
+// What the headers of one stream said, from its first sequence header to where the scan ended.
+// A field that a header cut short by the end of the stream could not hold stays unknown (-1).
+struct HeaderFacts {
+  int aspect_ratio_code = -1;     // of the first sequence header
+  int frame_rate_code = -1;       // of the first sequence header
+  long long bit_rate_value = -1;  // of the first sequence header, 18 bits
+  int mpeg = 1;                   // 2 once the first sequence header has a sequence extension
+  bool extension_cut = false;     // that extension was cut short
+  int frame_rate_extension_n = 0;
+  int frame_rate_extension_d = 0;
+  int bit_rate_extension = 0;
+  long long sequence_headers = 0;  // the first one included
+  long long gops = 0;
+  long long closed_gops = 0;
+  long long broken_links = 0;
+  bool past_first_gop_or_picture = false;  // an extension from here on is not the sequence's
+};
+
+// Notes the first sequence header, with the stream just after its code: its bytes are looked at
+// as the stream passes them.
+void note_first_sequence_header(HeaderFacts& facts, ByteStream& stream);
+
+// Notes a code that the scan found, with the stream just after it: counts headers, and looks at
+// the bytes of GOP headers and of an extension that follows the first sequence header.
+void note_scan_code(HeaderFacts& facts, ByteStream& stream, int code);
+
+// Takes in the bytes looked at so far; with `ended`, also those of headers cut short, which is
+// called once where the scan stops.
+void take_header_bytes(HeaderFacts& facts, ByteStream& stream, bool ended);
+
+// The frame rate as a reduced fraction, "30000/1001" or "25/1"; empty where it is unknown or its
+// code is reserved.
+std::string frame_rate_text(const HeaderFacts& facts);
+
+// The bit rate in bit/s (400 bit/s units); -1 where it is unknown, or MPEG-1's variable rate.
+long long bit_rate(const HeaderFacts& facts);
+
+// The frame rate as numerator and denominator; false where it is unknown.
+bool frame_rate(const HeaderFacts& facts, long long& numerator, long long& denominator);

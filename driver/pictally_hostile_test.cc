@@ -230,4 +230,26 @@ TEST(pictally_hostile, a_field_as_wide_as_its_column_is_followed_by_a_space) {
              "", 0);
 }
 
+TEST(pictally_hostile, odd_names_in_the_formats_for_scripts) {
+  ScratchFolder folder;
+  // A quote, a line end, a byte that is not UTF-8 and an escape character in one name.
+  const std::string name = "say \"hi\"\n\xFF\x1B.m1v";
+  folder.write(name, no_pictures_stream());
+  const std::string argument = "\"$(printf 'say \\042hi\\042\\n\\377\\033.m1v')\"";
+  const std::string fffd = "\xEF\xBF\xBD";
+  expect_run(run_pictally_binary(folder.path(), "--csv " + argument),
+             "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
+             "compression,pattern,premature_end,error\n"
+             "\"say \"\"hi\"\"\n" +
+                 fffd + "\x1B.m1v\",\"SAY \"\"HI\"\"\n" + fffd +
+                 "\x1B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,\n",
+             "", 0);
+  const RunResult json = run_pictally_binary(folder.path(), "--json -1 " + argument);
+  const std::string start = "{\"file\": \"say \\\"hi\\\"\\n" + fffd +
+                            "\\u001b.m1v\", \"name\": \"SAY \\\"HI\\\"\\n" + fffd +
+                            "\\u001b.M1V\", \"level\": 1,";
+  EXPECT_EQ(json.out.substr(0, start.size()), start);
+  EXPECT_EQ(json.status, 0);
+}
+
 }  // namespace

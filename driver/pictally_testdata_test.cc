@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/expected_reports.h"
+#include "tests/json_reader.h"
 #include "tests/run_binary.h"
 
 namespace {
@@ -20,6 +23,7 @@ const std::filesystem::path testdata = PICTALLY_TESTDATA;
 // The picture types of a stream in bitstream order, from the decoder's "position,type" lines.
 std::string decoder_types(const std::string& stream) {
   std::ifstream in(testdata / "ffprobe" / (stream + ".csv"));
+  EXPECT_TRUE(in) << stream;
   std::vector<std::pair<long long, char>> frames;
   std::string line;
   while (std::getline(in, line)) {
@@ -82,6 +86,182 @@ TEST(pictally_testdata, level_2_agrees_with_the_decoder) {
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.err, c.ends_early ? "Error: Premature EOF in " + name + ".\n" : "");
     EXPECT_EQ(result.status, c.ends_early ? 1 : 0);
+  }
+}
+
+// The number after `label` in a text report, or "" when the label is not there.
+std::string number_after(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  if (at == std::string::npos) return "";
+  std::size_t end = at + label.size();
+  while (end < report.size() && std::isdigit(static_cast<unsigned char>(report[end]))) ++end;
+  return report.substr(at + label.size(), end - at - label.size());
+}
+
+// The decoder's frame rate and bit rate of a stream, from ffprobe/streams.csv.
+std::pair<std::string, std::string> decoder_rates(const std::string& file) {
+  std::ifstream in(testdata / "ffprobe" / "streams.csv");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name, rate, bits;
+    std::getline(fields, name, ',');
+    std::getline(fields, rate, ',');
+    std::getline(fields, bits, ',');
+    if (name == file) return {rate, bits};
+  }
+  ADD_FAILURE() << "no decoder facts for " << file;
+  return {};
+}
+
+std::vector<std::string> csv_fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  std::string field;
+  while (std::getline(in, field, ',')) fields.push_back(field);
+  if (!line.empty() && line.back() == ',') fields.emplace_back();
+  return fields;
+}
+
+TEST(pictally_testdata, the_formats_for_scripts_agree_with_the_text_report_and_the_decoder) {
+  struct Case {
+    const char* file;
+    int mpeg;
+    const char* gops;         // the GOP headers, and those whose 4th byte after the code has
+    const char* closed_gops;  // bit 0x40 (closed_gop) set, counted by hand in a hex dump
+    const char* duration;     // pictures / frame rate, by hand
+  };
+  const Case cases[] = {
+      {"bars.m1v", 1, "6", "1", "2"},     {"mandel.m1v", 1, "5", "1", "3"},
+      {"testsrc.m1v", 1, "6", "1", "2"},  {"closed.m1v", 1, "5", "5", "2.002"},
+      {"mpeg2.m2v", 2, "5", "1", "null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (testdata / c.file).string();
+    const std::string stem = std::string(c.file).substr(0, std::string(c.file).find('.'));
+    const ScratchFolder folder;
+    const RunResult text = run_pictally_binary(folder.path(), "-3 '" + path + "'");
+    const RunResult json = run_pictally_binary(folder.path(), "--json -3 '" + path + "'");
+    const RunResult csv = run_pictally_binary(folder.path(), "--csv '" + path + "'");
+    const RunResult pictures = run_pictally_binary(folder.path(), "--pictures -2 '" + path + "'");
+    for (const RunResult* run : {&json, &csv, &pictures}) {
+      EXPECT_EQ(run->err, text.err);
+      EXPECT_EQ(run->status, text.status);
+    }
+
+    // Every figure of the JSON object is the text report's.
+    JsonTable object;
+    ASSERT_EQ(json.out.back(), '\n');
+    ASSERT_TRUE(read_json(json.out, object)) << json.out;
+    const std::string& report = text.out;
+    EXPECT_EQ(object["file"], path);
+    EXPECT_EQ(object["level"], "3");
+    EXPECT_EQ(object["bytes"],
+              number_after(report, "Overall Compression : " + object["raw_bytes"] + ":"));
+    EXPECT_EQ(object["pictures.total"], number_after(report, "Total Frames        : "));
+    EXPECT_EQ(object["compression.overall"],
+              number_after(report, "Overall Compression : " + object["raw_bytes"] + ":" +
+                                       object["bytes"] + "  or\n" + spaces(22)));
+    for (const char* type : {"I", "P", "B"}) {
+      SCOPED_TRACE(type);
+      const std::string count = number_after(report, std::string("# of ") + type + " Frames : ");
+      EXPECT_EQ(object[std::string("pictures.") + type], count.empty() ? "0" : count);
+      if (count.empty()) {
+        EXPECT_EQ(object[std::string("compression.") + type], "null");
+        continue;
+      }
+      const std::string block = report.substr(report.find(std::string("# of ") + type));
+      const std::string raw = number_after(block, "Compression   : ");
+      const std::string bytes = number_after(block, "Compression   : " + raw + ":");
+      EXPECT_EQ(object[std::string("picture_bytes.") + type], bytes);
+      EXPECT_EQ(
+          object[std::string("compression.") + type],
+          number_after(block, "Compression   : " + raw + ":" + bytes + "  or\n" + spaces(16)));
+    }
+    const std::string pattern_line = report.substr(report.find("sequence : ") + 11);
+    const std::string pattern = pattern_line.substr(0, pattern_line.find('\n'));
+    EXPECT_EQ(object["pattern"], pattern == "None found." ? "null" : pattern);
+    EXPECT_EQ(object["sequence"], decoder_types(stem));
+    const bool premature = text.err.find("Premature EOF") != std::string::npos;
+    EXPECT_EQ(object["premature_end"], premature ? "true" : "false");
+    EXPECT_EQ(object["end_code"], premature ? "false" : "true");
+    EXPECT_EQ(object["read_error"], "null");
+
+    // The header facts, against the decoder where it gives them and by hand where not. Its bit
+    // rate 104857200 is 0x3FFFF x 400, MPEG-1's mark of a variable rate, which JSON gives as null.
+    const auto [rate, bits] = decoder_rates(c.file);
+    EXPECT_EQ(object["mpeg"], std::to_string(c.mpeg));
+    EXPECT_EQ(object["frame_rate"], rate);
+    if (bits != "N/A") {
+      EXPECT_EQ(object["bit_rate"], bits == "104857200" ? "null" : bits);
+    }
+    EXPECT_EQ(object["gops"], c.gops);
+    EXPECT_EQ(object["closed_gops"], c.closed_gops);
+    EXPECT_EQ(object["broken_links"], "0");
+    EXPECT_EQ(object["duration"], c.duration);
+
+    // The CSV row holds the same figures.
+    const std::size_t header_end = csv.out.find('\n');
+    ASSERT_NE(header_end, std::string::npos);
+    const std::vector<std::string> names = csv_fields(csv.out.substr(0, header_end));
+    const std::vector<std::string> row =
+        csv_fields(csv.out.substr(header_end + 1, csv.out.size() - header_end - 2));
+    ASSERT_EQ(row.size(), names.size());
+    const std::map<std::string, std::string> expected_row = {
+        {"file", path},
+        {"name", object["name"]},
+        {"bytes", object["bytes"]},
+        {"width", object["width"]},
+        {"height", object["height"]},
+        {"frame_rate", rate},
+        {"pictures", object["pictures.total"]},
+        {"I", object["pictures.I"]},
+        {"P", object["pictures.P"]},
+        {"B", object["pictures.B"]},
+        {"I_bytes", object["picture_bytes.I"]},
+        {"P_bytes", object["picture_bytes.P"]},
+        {"B_bytes", object["picture_bytes.B"]},
+        {"compression", object["compression.overall"]},
+        {"pattern", pattern == "None found." ? "" : pattern},
+        {"premature_end", object["premature_end"]},
+        {"error", ""},
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (expected_row.count(names[i]) != 0) {
+        EXPECT_EQ(row[i], expected_row.at(names[i])) << names[i];
+      }
+    }
+
+    // The rows of pictures: each offset at a picture start code, the temporal reference as its
+    // header bytes hold it, the types in the decoder's order, and the bytes of each type summing
+    // to the report's.
+    const std::string bytes = read_file(testdata / c.file);
+    std::istringstream lines(pictures.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "file,index,offset,type,bytes,temporal_reference");
+    std::map<std::string, long long> sums;
+    std::string types;
+    long long index = 0;
+    while (std::getline(lines, line)) {
+      const std::vector<std::string> f = csv_fields(line);
+      ASSERT_EQ(f.size(), 6u) << line;
+      EXPECT_EQ(f[0], path);
+      EXPECT_EQ(f[1], std::to_string(index++));
+      const std::size_t offset = std::stoull(f[2]);
+      ASSERT_LT(offset + 5, bytes.size());
+      EXPECT_EQ(bytes.substr(offset, 4), std::string("\0\0\1\0", 4)) << "at " << offset;
+      const int reference = static_cast<unsigned char>(bytes[offset + 4]) << 2 |
+                            static_cast<unsigned char>(bytes[offset + 5]) >> 6;
+      EXPECT_EQ(f[5], std::to_string(reference));
+      types += f[3];
+      sums[f[3]] += std::stoll(f[4]);
+    }
+    EXPECT_EQ(types, object["sequence"]);
+    for (const char* type : {"I", "P", "B"}) {
+      EXPECT_EQ(std::to_string(sums[type]), object[std::string("picture_bytes.") + type]) << type;
+    }
   }
 }
 

@@ -1,0 +1,74 @@
+// Tests of the long options: which arguments they take, and their errors.
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(options, read_only_from_the_first_argument_up_to_the_first_other_one_or_dashes) {
+  struct Case {
+    std::vector<std::string> arguments;  // after the program name
+    OutputFormat format;
+    std::size_t next;  // index of the first argument left, the program name being 0
+    bool help;
+    bool version;
+  };
+  const Case cases[] = {
+      {{"-2", "a.m1v"}, OutputFormat::text, 1, false, false},
+      {{"a.m1v", "--json"}, OutputFormat::text, 1, false, false},  // not first: a file name
+      {{"--json", "-2", "a.m1v"}, OutputFormat::json, 2, false, false},
+      {{"--csv", "a.m1v", "--json"}, OutputFormat::csv, 2, false, false},
+      {{"--pictures", "--", "--json"}, OutputFormat::pictures, 3, false, false},
+      {{"--", "-2", "a.m1v"}, OutputFormat::text, 2, false, false},
+      {{"--json", "--json", "a.m1v"}, OutputFormat::json, 3, false, false},
+      {{"--json"}, OutputFormat::json, 2, false, false},
+      {{"--help", "--json"}, OutputFormat::json, 3, true, false},
+      {{"--version", "--help"}, OutputFormat::text, 3, false, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"pictally"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::string trace;
+    for (const std::string& argument : c.arguments) trace += argument + " ";
+    SCOPED_TRACE(trace);
+    Options options;
+    std::size_t next = 0;
+    std::string error;
+    ASSERT_TRUE(read_long_options(arguments, options, next, error));
+    EXPECT_EQ(options.format, c.format);
+    EXPECT_EQ(next, c.next);
+    EXPECT_EQ(options.help, c.help);
+    EXPECT_EQ(options.version, c.version);
+    EXPECT_EQ(error, "");
+  }
+}
+
+TEST(options, unknown_options_and_two_formats_are_errors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--x"}, "Error: unknown option --x.\n"},
+      {{"--json", "--JSON"}, "Error: unknown option --JSON.\n"},
+      {{"--json=1"}, "Error: unknown option --json=1.\n"},
+      {{"--json", "--csv", "a.m1v"}, "Error: --json and --csv cannot be combined.\n"},
+      {{"--pictures", "--json"}, "Error: --pictures and --json cannot be combined.\n"},
+      {{"---"}, "Error: unknown option ---.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"pictally"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(c.error);
+    Options options;
+    std::size_t next = 0;
+    std::string error;
+    EXPECT_FALSE(read_long_options(arguments, options, next, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// End-to-end tests of the long options and the formats for scripts on hand-built streams, with
+// every expected line worked out by hand from the streams' layout (tests/expected_reports.h).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/expected_reports.h"
+#include "tests/run_binary.h"
+#include "tests/stream_builder.h"
+
+namespace {
+
+// The long options of --help, after the usage text.
+const std::string long_options =
+    "\n"
+    "Long options, before the switch and the file names:\n"
+    "  --json      one JSON object per file (JSON Lines), then a summary object\n"
+    "  --csv       a CSV header line, then one row per file\n"
+    "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
+    "  --help      this text\n"
+    "  --version   the program's name and version\n"
+    "  --          ends the long options\n";
+
+TEST(pictally_scripts, command_lines_with_long_options) {
+  ScratchFolder folder;
+  folder.write("gops.m1v", gops_stream());
+  struct Case {
+    const char* arguments;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const std::string csv_header =
+      "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
+      "compression,pattern,premature_end,error\n";
+  const Case cases[] = {
+      {"--help", usage_text + long_options, "", 0},
+      {"--help gops.m1v", usage_text + long_options, "", 0},
+      {"--version", "pictally 1.0\n", "", 0},
+      {"--x gops.m1v", "", "Error: unknown option --x.\n" + usage_text, 2},
+      {"--json --csv gops.m1v", "", "Error: --json and --csv cannot be combined.\n" + usage_text,
+       2},
+      {"--csv", "", usage_text, 2},
+      {"--json 'none*'", "", usage_text, 2},
+      {"--json -4 gops.m1v", "", usage_text, 2},
+      // A switch alone: the CSV header and nothing else.
+      {"--csv -2", csv_header, "", 0},
+      {"-- -2 gops.m1v", gops_level2("GOPS.M1V"), "", 0},
+      {"-- 'none*' -2 --", "", "Error: Cannot open file --.\n", 1},
+      // Not the first argument: a file name, as the switch would be.
+      {"gops.m1v --json", gops_level3("GOPS.M1V"), "Error: Cannot open file --json.\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    expect_run(run_pictally_binary(folder.path(), c.arguments), c.out, c.err, c.status);
+  }
+}
+
+// 176x144 pictures of 30000/1001 (frame_rate_code 4) at the variable rate 0x3FFFF, aspect 1; every
+// GOP header closed (its 4th byte 0x40). 22 pictures take 22 x 1001 / 30000 s.
+const std::string gops_json =
+    "{\"file\": \"gops.m1v\", \"name\": \"GOPS.M1V\", \"level\": 3, \"bytes\": 1148, \"width\": "
+    "176, \"height\": 144, \"pictures\": {\"I\": 4, \"P\": 6, \"B\": 12, \"D\": 0, \"other\": 0, "
+    "\"total\": 22}, \"picture_bytes\": {\"I\": 200, \"P\": 324, \"B\": 600}, \"compression\": "
+    "{\"I\": 1520, \"P\": 1408, \"B\": 1520, \"overall\": 1457}, \"raw_bytes\": 1672704, "
+    "\"sequence\": \"IBBPBBPIBBPBBPIBBPBBPI\", \"pattern\": \"IBBPBBP\", \"premature_end\": false, "
+    "\"read_error\": null, \"end_code\": true, \"mpeg\": 1, \"frame_rate\": \"30000/1001\", "
+    "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"sequence_headers\": 1, \"gops\": 4, "
+    "\"closed_gops\": 4, \"broken_links\": 0, \"duration\": 0.7340666666666666}\n";
+
+// 352x240, 12 pictures of 100 bytes and no end code: 12 x 1001 / 30000 s.
+const std::string twelve_json =
+    "{\"file\": \"twelve.m1v\", \"name\": \"TWELVE.M1V\", \"level\": 2, \"bytes\": 1212, "
+    "\"width\": 352, \"height\": 240, \"pictures\": {\"I\": 1, \"P\": 3, \"B\": 8, \"D\": 0, "
+    "\"other\": 0, \"total\": 12}, \"picture_bytes\": {\"I\": 100, \"P\": 300, \"B\": 796}, "
+    "\"compression\": {\"I\": 2534, \"P\": 2534, \"B\": 2547, \"overall\": 2509}, \"raw_bytes\": "
+    "3041280, \"sequence\": \"IBBPBBPBBPBB\", \"pattern\": null, \"premature_end\": true, "
+    "\"read_error\": null, \"end_code\": false, \"mpeg\": 1, \"frame_rate\": \"30000/1001\", "
+    "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"sequence_headers\": 1, \"gops\": 0, "
+    "\"closed_gops\": 0, \"broken_links\": 0, \"duration\": 0.4004}\n";
+
+TEST(pictally_scripts, json_lines_per_file_then_the_summary) {
+  ScratchFolder folder;
+  folder.write("gops.m1v", gops_stream());
+  folder.write("twelve.m1v", twelve_stream());
+  folder.write("empty.m1v", "");
+  expect_run(run_pictally_binary(folder.path(), "--json gops.m1v"), gops_json, "", 0);
+  // The summary: the table's totals and order, twelve (2509 to 1) before gops (1457 to 1).
+  expect_run(
+      run_pictally_binary(folder.path(), "--json -2 twelve.m1v missing.m1v empty.m1v gops.m1v"),
+      twelve_json + "{\"file\": \"missing.m1v\", \"error\": \"cannot open\"}\n" +
+          "{\"file\": \"empty.m1v\", \"error\": \"not a video stream\"}\n" +
+          std::string(gops_json).replace(gops_json.find("\"level\": 3"), 10, "\"level\": 2") +
+          "{\"summary\": {\"files\": 2, \"bytes\": 2360, \"raw_bytes\": 4713984, \"compression\": "
+          "1997, \"order\": [\"twelve.m1v\", \"gops.m1v\"]}}\n",
+      "Error: Premature EOF in TWELVE.M1V.\n"
+      "Error: Cannot open file missing.m1v.\n"
+      "Error: empty.m1v is not a valid MPEG video stream.\n",
+      1);
+  expect_run(run_pictally_binary(folder.path(), "--json -1 gops.m1v twelve.m1v"),
+             "{\"file\": \"gops.m1v\", \"name\": \"GOPS.M1V\", \"level\": 1, \"width\": 176, "
+             "\"height\": 144, \"types\": \"IPB\", \"premature_end\": false, \"mpeg\": 1, "
+             "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1}\n"
+             "{\"file\": \"twelve.m1v\", \"name\": \"TWELVE.M1V\", \"level\": 1, \"width\": 352, "
+             "\"height\": 240, \"types\": \"IPB\", \"premature_end\": false, \"mpeg\": 1, "
+             "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1}\n",
+             "", 0);
+}
+
+TEST(pictally_scripts, csv_rows_per_file) {
+  ScratchFolder folder;
+  folder.write("gops.m1v", gops_stream());
+  folder.write("a,b.m1v", no_pictures_stream());
+  const std::string header =
+      "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
+      "compression,pattern,premature_end,error\n";
+  expect_run(run_pictally_binary(folder.path(), "--csv gops.m1v 'a,b.m1v' missing.m1v"),
+             header +
+                 "gops.m1v,GOPS.M1V,1148,176,144,30000/1001,IPB,22,4,6,12,200,324,600,1457,"
+                 "IBBPBBP,false,\n"
+                 "\"a,b.m1v\",\"A,B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,\n"
+                 "missing.m1v,,,,,,,,,,,,,,,,,cannot open\n",
+             "Error: Cannot open file missing.m1v.\n", 1);
+  // Level 1: no counts, bytes, compression or pattern.
+  expect_run(run_pictally_binary(folder.path(), "--csv -1 gops.m1v"),
+             header + "gops.m1v,GOPS.M1V,,176,144,30000/1001,IPB,,,,,,,,,,false,\n", "", 0);
+}
+
+TEST(pictally_scripts, a_row_per_picture_whatever_the_level) {
+  ScratchFolder folder;
+  // Pictures of 100 bytes after a 12-byte sequence header, coding types 1, 0, 4, 7 and 2; each
+  // header's bytes are 0x10 and type << 3 | 4, so temporal_reference is 0x10 << 2 = 64. No end
+  // code: the last picture runs to the end, 4 bytes short.
+  folder.write("odd.m1v", as_string(pictures_stream(352, 240, "I047P")));
+  const std::string rows =
+      "file,index,offset,type,bytes,temporal_reference\n"
+      "odd.m1v,0,12,I,100,64\n"
+      "odd.m1v,1,112,?,100,64\n"
+      "odd.m1v,2,212,D,100,64\n"
+      "odd.m1v,3,312,?,100,64\n"
+      "odd.m1v,4,412,P,96,64\n";
+  for (const char* level : {"", "-1 ", "-2 "}) {
+    SCOPED_TRACE(level);
+    expect_run(run_pictally_binary(folder.path(), std::string("--pictures ") + level + "odd.m1v"),
+               rows, "Error: Premature EOF in ODD.M1V.\n", 1);
+  }
+}
+
+}  // namespace

@@ -56,10 +56,9 @@ __attribute__((target("avx2"))) const unsigned char* find_one_avx2(const unsigne
     const __m256i back1_high = PICTALLY_LOAD(at + 31);
     const __m256i pairs_low = _mm256_or_si256(back1_low, PICTALLY_LOAD(at - 2));
     const __m256i pairs_high = _mm256_or_si256(back1_high, PICTALLY_LOAD(at + 30));
-    if (!filtered) {
-      const __m256i no_pair = _mm256_min_epu8(pairs_low, pairs_high);
-      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(no_pair, zero)) == 0) continue;
-    }
+    // Most chunks hold no pair of zero bytes at all: pass them over before any exact test.
+    const __m256i no_pair = _mm256_min_epu8(pairs_low, pairs_high);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(no_pair, zero)) == 0) continue;
     __m256i low = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at), one),
                                    _mm256_cmpeq_epi8(pairs_low, zero));
     __m256i high = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at + 32), one),

@@ -23,19 +23,31 @@ void csv_begin_run() {
       "compression,pattern,premature_end,error\n");
 }
 
+// Appends a field to a row, after a comma unless it is the first.
+void add_field(std::string& row, const std::string& field) {
+  if (!row.empty()) row += ',';
+  row += field;
+}
+
 void csv_end_file(const FileResult& result) {
   const StreamStats& stats = result.stream_stats;
   const bool counted = result.level != 1;
   const auto count = [&](long long value) { return counted ? std::to_string(value) : ""; };
-  std::string row = csv_field(result.file) + "," + csv_field(result.name) + "," +
-                    count(result.file_bytes) + "," + std::to_string(result.width) + "," +
-                    std::to_string(result.height) + "," + frame_rate_text(result.facts) + "," +
-                    types_present(result) + "," + count(stats.total_pictures);
-  for (int t = 0; t < 3; ++t) row += "," + count(stats.type_stats[t].pictures);
-  for (int t = 0; t < 3; ++t) row += "," + count(stats.type_stats[t].bytes);
-  row += "," + count(result.figures.ratio) + "," + (counted ? script_pattern(stats) : "");
-  row += std::string(",") + (result.eof_error && result.read_error.empty() ? "true" : "false");
-  row += std::string(",") + (result.read_error.empty() ? "" : "cannot read");
+  std::string row;
+  add_field(row, csv_field(result.file));
+  add_field(row, csv_field(result.name));
+  add_field(row, count(result.file_bytes));
+  add_field(row, std::to_string(result.width));
+  add_field(row, std::to_string(result.height));
+  add_field(row, frame_rate_text(result.facts));
+  add_field(row, types_present(result));
+  add_field(row, count(stats.total_pictures));
+  for (int t = 0; t < 3; ++t) add_field(row, count(stats.type_stats[t].pictures));
+  for (int t = 0; t < 3; ++t) add_field(row, count(stats.type_stats[t].bytes));
+  add_field(row, count(result.figures.ratio));
+  add_field(row, counted ? script_pattern(stats) : "");
+  add_field(row, result.eof_error && result.read_error.empty() ? "true" : "false");
+  add_field(row, result.read_error.empty() ? "" : "cannot read");
   std::printf("%s\n", row.c_str());
 }
 

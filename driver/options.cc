@@ -24,6 +24,7 @@ const char* const long_option_help =
     "  --json      one JSON object per file (JSON Lines), then a summary object\n"
     "  --csv       a CSV header line, then one row per file\n"
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
+    "  --demux     the first video stream of a system, program or transport stream\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n"
     "  --          ends the long options\n";
@@ -37,6 +38,10 @@ bool read_long_options(const std::vector<std::string>& arguments, Options& optio
     if (option == "--") {
       ++next;
       break;
+    }
+    if (option == "--demux") {
+      options.demux = true;
+      continue;
     }
     if (option == "--help" || option == "--version") {
       if (!options.help && !options.version)

@@ -14,6 +14,7 @@ struct Options {
   std::string format_option;  // the option that chose the format, "--json"; empty for text
   bool help = false;          // --help: the usage text and the long options, on standard output
   bool version = false;       // --version: the program's name and version
+  bool demux = false;         // --demux: the video out of system, program and transport streams
 };
 
 // Reads the long options from arguments[1] on, when arguments[1] begins with "--": they end at the

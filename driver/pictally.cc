@@ -9,6 +9,7 @@
 #include "report/script_report.h"
 #include "report/text_report.h"
 #include "stream/analyze_file.h"
+#include "stream/container.h"
 #include "stream/output.h"
 #include "stream/start_codes.h"
 #include "stream/stream.h"
@@ -44,7 +45,7 @@ void report_failure(const ReportWriter& writer, const std::string& argument, Fil
   if (writer.failed_file != nullptr) writer.failed_file(argument, failure);
 }
 
-void process_file(const std::string& argument, const ReportWriter& writer) {
+void process_file(const std::string& argument, const ReportWriter& writer, bool demux) {
   ByteStream stream;
   if (!open_byte_stream(stream, argument.c_str())) {
     report_failure(writer, argument, FileFailure::cannot_open);
@@ -52,7 +53,18 @@ void process_file(const std::string& argument, const ReportWriter& writer) {
     return;
   }
   stream.before_read = progress_before_read;
-  analyze_input(argument, stream, writer);
+  const ContainerKind kind = demux ? detect_container(stream) : ContainerKind::elementary;
+  if (kind == ContainerKind::elementary) {
+    if (demux) stream.container = static_cast<int>(kind);
+    analyze_input(argument, stream, writer);
+  } else {
+    // The analysis reads the video; the demux reads the file.
+    Demux container;
+    open_demux(container, stream, kind);
+    ByteStream video = demux_byte_stream(container);
+    analyze_input(argument, video, writer);
+    stream = container.input;
+  }
   close_byte_stream(stream);
   check_output();
 }
@@ -142,7 +154,7 @@ int run_pictally(std::vector<std::string> arguments) {
   const ReportWriter& writer = writer_for(options.format);
   if (writer.begin_run != nullptr) writer.begin_run();
   for (std::size_t i = first_file; i < arguments.size() && !output_failed; ++i) {
-    process_file(arguments[i], writer);
+    process_file(arguments[i], writer, options.demux);
   }
   if (writer.end_run != nullptr && !output_failed) writer.end_run();
   finish_progress();

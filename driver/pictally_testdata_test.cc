@@ -265,4 +265,67 @@ TEST(pictally_testdata, the_formats_for_scripts_agree_with_the_text_report_and_t
   }
 }
 
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+TEST(pictally_testdata, demux_gives_the_report_of_the_elementary_stream_inside) {
+  // Muxed by ffmpeg from the streams of testdata/ (commands in testdata/README.md); what ffmpeg
+  // extracts from each again is byte for byte the stream it was muxed from.
+  struct Case {
+    const char* container;
+    const char* stream;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"bars.mpg", "bars.m1v", "system"},       {"bars.vob", "bars.m1v", "program"},
+      {"bars.ts", "bars.m1v", "transport"},     {"mpeg2.ts", "mpeg2.m2v", "transport"},
+      {"mpeg2.m2ts", "mpeg2.m2v", "transport"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.container);
+    const ScratchFolder folder;
+    const std::string container = (testdata / "containers" / c.container).string();
+    const std::string stream = (testdata / c.stream).string();
+    std::string container_name = c.container;
+    std::string stream_name = c.stream;
+    for (std::string* name : {&container_name, &stream_name}) {
+      std::transform(name->begin(), name->end(), name->begin(), ::toupper);
+    }
+    const RunResult elementary = run_pictally_binary(folder.path(), "-3 '" + stream + "'");
+    const RunResult demuxed = run_pictally_binary(folder.path(), "--demux -3 '" + container + "'");
+    EXPECT_EQ(demuxed.out, replaced(elementary.out, stream_name, container_name));
+    EXPECT_EQ(demuxed.err, replaced(elementary.err, stream_name, container_name));
+    EXPECT_EQ(demuxed.status, elementary.status);
+
+    // JSON tells the container and the bytes of the file; its video bytes are the stream's.
+    JsonTable object;
+    const RunResult json = run_pictally_binary(folder.path(), "--json --demux '" + container + "'");
+    ASSERT_TRUE(read_json(json.out, object)) << json.out;
+    EXPECT_EQ(object["container"], c.kind);
+    EXPECT_EQ(object["container_bytes"],
+              std::to_string(std::filesystem::file_size(testdata / "containers" / c.container)));
+    EXPECT_EQ(object["bytes"], std::to_string(std::filesystem::file_size(testdata / c.stream)));
+
+    // Without --demux a container is refused, as ever.
+    expect_run(run_pictally_binary(folder.path(), "-3 '" + container + "'"), "",
+               "Error: " + container + " is not a valid MPEG video stream.\n", 1);
+  }
+  // An elementary stream reads the same with --demux, and says so in JSON.
+  const ScratchFolder folder;
+  const std::string bars = (testdata / "bars.m1v").string();
+  const RunResult plain = run_pictally_binary(folder.path(), "-2 '" + bars + "'");
+  expect_run(run_pictally_binary(folder.path(), "--demux -2 '" + bars + "'"), plain.out, plain.err,
+             plain.status);
+  JsonTable object;
+  ASSERT_TRUE(read_json(run_pictally_binary(folder.path(), "--demux --json -1 '" + bars + "'").out,
+                        object));
+  EXPECT_EQ(object["container"], "elementary");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "report/script_report.h"
 #include "report/text_report.h"
 #include "stream/byte_stream.h"
+#include "stream/container.h"
 #include "stream/stream.h"
 #include "summary/summary.h"
 
@@ -24,6 +25,25 @@ void analyze_bytes(const char* name, const std::uint8_t* data, std::size_t size,
   ByteStream stream = memory_byte_stream(data, size, block_size);
   stream.memory_fails_at = fails_at;
   analyze_input(name, stream, writer);
+}
+
+// Reads the bytes as --demux does: as a system, program or transport stream where they look like
+// one, with the text report at level 3, then the JSON.
+void demux_bytes(const std::uint8_t* data, std::size_t size, std::size_t block_size) {
+  for (const ReportWriter* writer : {&text_report, &json_report}) {
+    begin_run();
+    report_level = 3;
+    ByteStream input = memory_byte_stream(data, size, block_size);
+    const ContainerKind kind = detect_container(input);
+    if (kind == ContainerKind::elementary) {
+      analyze_input("demux.mpg", input, *writer);
+      continue;
+    }
+    Demux demux;
+    open_demux(demux, input, kind);
+    ByteStream video = demux_byte_stream(demux);
+    analyze_input("demux.mpg", video, *writer);
+  }
 }
 
 }  // namespace
@@ -51,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     analyze_bytes("two.m1v", data, size, block_size, -1, *writer);
     if (writer->end_run != nullptr) writer->end_run();
   }
+  // Containers need a first block that shows what they are, and small blocks after it; the
+  // fuzzer's blocks are all of one size, so the largest that still cuts the input.
+  demux_bytes(data, size, size < 2048 ? size : 1 + size / 3);
+  demux_bytes(data, size, 1000);
   std::fflush(stdout);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "report/escape.h"
 #include "report/script_report.h"
+#include "stream/container.h"
 #include "summary/summary.h"
 
 namespace {
@@ -63,6 +64,14 @@ void add_facts(JsonObject& object, const FileResult& result, bool counts) {
   }
 }
 
+// With --demux: what held the video, and the bytes of the file read.
+void add_container(JsonObject& object, const FileResult& result) {
+  if (result.container < 0) return;
+  object.add("container",
+             json_string(container_name(static_cast<ContainerKind>(result.container))));
+  object.add("container_bytes", result.container_bytes);
+}
+
 void begin_file(const FileResult&) {
   sequence.clear();
 }
@@ -85,6 +94,7 @@ void end_file(const FileResult& result) {
     object.add("types", json_string(types_present(result)));
     object.add_flag("premature_end", result.eof_error && result.read_error.empty());
     add_facts(object, result, false);
+    add_container(object, result);
     std::printf("%s\n", object.close().c_str());
     return;
   }
@@ -112,6 +122,7 @@ void end_file(const FileResult& result) {
   object.add("read_error", result.read_error.empty() ? "null" : json_string(result.read_error));
   object.add_flag("end_code", result.end_code);
   add_facts(object, result, true);
+  add_container(object, result);
   std::printf("%s\n", object.close().c_str());
   sequence.clear();
   sequence.shrink_to_fit();

@@ -79,6 +79,9 @@ void analyze_file(FileResult& result, ByteStream& stream, const ReportWriter& wr
   }
   take_header_bytes(result.facts, stream, true);
   result.read_error = stream.read_error;
+  result.container = stream.container;
+  result.container_bytes =
+      stream.container_input != nullptr ? position(*stream.container_input) : position(stream);
   if (writer.end_file != nullptr) writer.end_file(result);
   if (!result.eof_error || output_failed) return;
   // An end that a failed read caused says so, in place of the end it would otherwise seem.

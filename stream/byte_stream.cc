@@ -101,7 +101,14 @@ bool refill(ByteStream& stream) {
   stream.block_start += stream.limit - stream.block;
   std::size_t got = 0;
   if (!stream.at_end) {
-    got = stream.file.handle != -1 ? next_file_block(stream) : next_memory_block(stream);
+    if (stream.read_source != nullptr) {
+      stream.block = stream.buffer;
+      got = stream.read_source(stream.source, stream.buffer, stream.block_size, stream.read_error);
+    } else if (stream.file.handle != -1) {
+      got = next_file_block(stream);
+    } else {
+      got = next_memory_block(stream);
+    }
   }
   // Only a read that returns nothing, or fails, ends the input: a short read of a pipe or of a
   // file that is still being written is followed by another.

@@ -44,6 +44,16 @@ struct ByteStream {
   // Told before each read of a file, with true when the read may wait for a writer (a pipe,
   // FIFO or terminal): the report shows what it holds before the program sleeps.
   void (*before_read)(bool may_wait) = nullptr;
+  // A source of its own, such as a container's video, in place of a file or memory: fills the
+  // buffer with up to `size` bytes and returns how many, 0 at its end (with `error` set when a
+  // read failed).
+  std::size_t (*read_source)(void* source, unsigned char* buffer, std::size_t size,
+                             std::string& error) = nullptr;
+  void* source = nullptr;
+  // With --demux: the kind of container the bytes come out of (see container.h), and the stream
+  // of the file itself; -1 and null otherwise.
+  int container = -1;
+  const ByteStream* container_input = nullptr;
 };
 
 #if defined(PICTALLY_BYTEWISE)

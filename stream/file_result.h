@@ -42,6 +42,8 @@ struct FileResult {
   HeaderFacts facts;
   FileFigures figures;        // levels 2 and 3, once the scan has ended
   PictureEvent last_picture;  // the picture whose bytes are still being counted
+  int container = -1;          // with --demux, the ContainerKind of the file; -1 without
+  long long container_bytes = 0;  // with --demux, the bytes of the file read
 };
 
 // Why a file got no analysis.

@@ -1,0 +1,341 @@
+// Tests of reading the video out of containers: hand-built system, program and transport
+// streams, each read block by block and compared with the elementary stream it was built from.
+#include "stream/container.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/stream_builder.h"
+
+namespace {
+
+// The elementary stream inside the containers: a sequence header and a few pictures.
+Bytes video() {
+  Bytes stream = pictures_stream(352, 240, "IPBBPBBI");
+  add_sequence_end(stream);
+  return stream;
+}
+
+// What --demux reads out of `container`, handed out in blocks of `block` bytes, and the kind it
+// took the bytes for.
+Bytes demuxed(const Bytes& container, std::size_t block, ContainerKind* kind = nullptr) {
+  ByteStream input = memory_byte_stream(container.data(), container.size(), block);
+  const ContainerKind found = detect_container(input);
+  if (kind != nullptr) *kind = found;
+  Bytes out;
+  if (found == ContainerKind::elementary) {
+    for (int byte = read_byte(input); byte != -1; byte = read_byte(input)) out.push_back(byte);
+    return out;
+  }
+  Demux demux;
+  open_demux(demux, input, found);
+  ByteStream stream = demux_byte_stream(demux);
+  for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) {
+    out.push_back(static_cast<unsigned char>(byte));
+  }
+  EXPECT_EQ(position(stream), static_cast<long long>(out.size()));
+  return out;
+}
+
+// --- Program and system streams ---
+
+// An MPEG-1 pack header: '0010', the system clock reference and mux rate with their markers.
+void add_mpeg1_pack(Bytes& s) {
+  add_start_code(s, 0xBA);
+  s.insert(s.end(), {0x21, 0x00, 0x01, 0x00, 0x01, 0x80, 0x1B, 0x83});
+}
+
+// An MPEG-2 pack header: '01', clock reference, mux rate, and `stuffing` bytes of 0xFF.
+void add_mpeg2_pack(Bytes& s, int stuffing) {
+  add_start_code(s, 0xBA);
+  s.insert(s.end(), {0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3,
+                     static_cast<unsigned char>(0xF8 | stuffing)});
+  s.insert(s.end(), static_cast<std::size_t>(stuffing), 0xFF);
+}
+
+// A PES packet of stream `id` whose header is `header` and whose payload is `payload`.
+void add_pes(Bytes& s, unsigned char id, const Bytes& header, const Bytes& payload) {
+  add_start_code(s, id);
+  const std::size_t length = header.size() + payload.size();
+  s.push_back(static_cast<unsigned char>(length >> 8));
+  s.push_back(static_cast<unsigned char>(length & 0xFF));
+  s.insert(s.end(), header.begin(), header.end());
+  s.insert(s.end(), payload.begin(), payload.end());
+}
+
+// MPEG-1 PES headers: stuffing, an STD buffer field, and a PTS, a PTS and DTS, or neither (0x0F).
+const Bytes mpeg1_plain = {0x0F};
+const Bytes mpeg1_full = {0xFF, 0xFF, 0xFF, 0x40, 0x2E, 0x31, 0x00, 0x01,
+                          0x00, 0x01, 0x11, 0x00, 0x01, 0x00, 0x01};
+const Bytes mpeg1_pts = {0x21, 0x00, 0x01, 0x00, 0x01};
+// An MPEG-2 PES header with a PTS and three bytes of stuffing in its header data.
+const Bytes mpeg2_header = {0x80, 0x80, 0x08, 0x21, 0x00, 0x01, 0x00, 0x01, 0xFF, 0xFF, 0xFF};
+
+Bytes piece(const Bytes& bytes, std::size_t from, std::size_t to) {
+  return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
+}
+
+TEST(container, program_and_system_streams_give_their_first_video_stream) {
+  const Bytes es = video();
+  const Bytes audio(300, 0x00);  // zeros, so that its bytes would make prefixes if read as video
+  struct Case {
+    const char* name;
+    Bytes container;
+    ContainerKind kind;
+  };
+  std::vector<Case> cases;
+  {
+    Bytes s;  // MPEG-1: system header, padding, audio and a second video stream between packets
+    add_mpeg1_pack(s);
+    add_pes(s, 0xBB, {}, {0x80, 0x01, 0x01, 0x04, 0xE1, 0xFF});
+    add_pes(s, 0xE0, mpeg1_full, piece(es, 0, 50));
+    add_pes(s, 0xC0, mpeg1_pts, audio);
+    add_pes(s, 0xBE, {}, Bytes(20, 0xFF));
+    add_mpeg1_pack(s);
+    add_pes(s, 0xE1, mpeg1_plain, Bytes(40, 0x00));
+    add_pes(s, 0xE0, mpeg1_pts, piece(es, 50, 333));
+    add_pes(s, 0xBD, {}, audio);
+    add_pes(s, 0xE0, mpeg1_plain, piece(es, 333, es.size()));
+    cases.push_back({"MPEG-1 system stream", s, ContainerKind::system});
+  }
+  {
+    Bytes s;  // MPEG-2: pack stuffing, header data, private streams, a program end code between
+              // two files joined end to end
+    add_mpeg2_pack(s, 3);
+    add_pes(s, 0xE0, mpeg2_header, piece(es, 0, 400));
+    add_pes(s, 0xBF, {}, audio);
+    add_start_code(s, 0xB9);
+    add_mpeg2_pack(s, 0);
+    add_pes(s, 0xE0, mpeg2_header, piece(es, 400, es.size()));
+    cases.push_back({"MPEG-2 program stream", s, ContainerKind::program});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The first block decides the kind: it must reach the byte after the pack start code.
+    for (std::size_t block : {5, 6, 7, 13, 64, 100000}) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      ContainerKind kind = ContainerKind::elementary;
+      EXPECT_EQ(demuxed(c.container, block, &kind), es);
+      EXPECT_EQ(kind, c.kind);
+    }
+  }
+}
+
+TEST(container, a_start_code_split_between_packets_at_every_offset) {
+  const Bytes es = video();
+  for (std::size_t split = 1; split < 40; ++split) {
+    SCOPED_TRACE("split at " + std::to_string(split));
+    Bytes s;
+    add_mpeg2_pack(s, 0);
+    add_pes(s, 0xE0, mpeg2_header, piece(es, 0, split));
+    add_pes(s, 0xE0, mpeg1_plain, piece(es, split, es.size()));
+    EXPECT_EQ(demuxed(s, 1000), es);
+  }
+}
+
+TEST(container, video_before_the_first_sequence_header_is_passed_over) {
+  // A recording that starts mid-stream: half a picture, then the sequence header.
+  Bytes tail;
+  add_picture(tail, 3, 30);
+  const Bytes es = video();
+  Bytes payload = piece(tail, 3, tail.size());
+  payload.insert(payload.end(), es.begin(), es.end());
+  Bytes s;
+  add_mpeg1_pack(s);
+  add_pes(s, 0xE0, mpeg1_plain, payload);
+  EXPECT_EQ(demuxed(s, 5), es);
+  // Without a sequence header there is no video at all.
+  Bytes none;
+  add_mpeg1_pack(none);
+  add_pes(none, 0xE0, mpeg1_plain, piece(tail, 0, tail.size()));
+  EXPECT_EQ(demuxed(none, 6), Bytes{});
+}
+
+TEST(container, a_cut_or_damaged_program_stream_gives_what_it_holds) {
+  const Bytes es = video();
+  Bytes s;
+  add_mpeg2_pack(s, 2);
+  add_pes(s, 0xE0, mpeg2_header, es);
+  // Cut at every byte: never more than the video up to the cut, always a beginning of it.
+  for (std::size_t cut = 0; cut <= s.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const Bytes out = demuxed(piece(s, 0, cut), 9);
+    ASSERT_LE(out.size(), es.size());
+    EXPECT_EQ(out, piece(es, 0, out.size()));
+  }
+  // A length that runs past the end of the file.
+  Bytes long_length = s;
+  long_length[14 + 4] = 0xFF;
+  const Bytes out = demuxed(long_length, 7);
+  EXPECT_EQ(out, piece(es, 0, out.size()));
+}
+
+// --- Transport streams ---
+
+// A transport packet of `pid` with the payload, padded to 188 bytes by an adaptation field of
+// stuffing; `prefix` adds the 4 bytes of a 192-byte packet.
+void add_packet(Bytes& s, int pid, bool unit_start, const Bytes& payload, bool prefix = false,
+                std::size_t adaptation = 0) {
+  if (prefix) s.insert(s.end(), {0x00, 0x00, 0x00, 0x00});
+  const std::size_t room = 184 - payload.size();
+  const bool field = room > 0 || adaptation > 0;
+  s.push_back(0x47);
+  s.push_back(static_cast<unsigned char>((unit_start ? 0x40 : 0x00) | (pid >> 8)));
+  s.push_back(static_cast<unsigned char>(pid & 0xFF));
+  s.push_back(static_cast<unsigned char>((field ? 0x20 : 0x00) | (payload.empty() ? 0 : 0x10)));
+  if (field) {
+    const std::size_t length = room - 1;  // the length byte itself takes one byte of the room
+    s.push_back(static_cast<unsigned char>(length));
+    if (length > 0) {
+      s.push_back(0x00);  // flags
+      s.insert(s.end(), length - 1, 0xFF);
+    }
+  }
+  s.insert(s.end(), payload.begin(), payload.end());
+}
+
+// A PAT naming program 0 (the network PID) and then program 1 at PID 0x100.
+Bytes pat_section() {
+  return {0x00, 0x00, 0xB0, 0x11, 0x00, 0x01, 0xC1, 0x00, 0x00, 0x00, 0x00,
+          0xE0, 0x10, 0x00, 0x01, 0xE1, 0x00, 0x00, 0x00, 0x00, 0x00};
+}
+
+// A PMT of program 1: an audio stream (type 0x03) at 0x101, then MPEG-2 video at 0x102, each
+// with a descriptor of `padding` bytes.
+Bytes pmt_section(std::size_t padding) {
+  Bytes s = {0x00, 0x02, 0xB0, 0x00, 0x00, 0x01, 0xC1, 0x00, 0x00, 0xE1, 0x02, 0xF0, 0x00};
+  for (const int pid : {0x101, 0x102}) {
+    s.push_back(pid == 0x101 ? 0x03 : 0x02);
+    s.push_back(static_cast<unsigned char>(0xE0 | pid >> 8));
+    s.push_back(static_cast<unsigned char>(pid & 0xFF));
+    s.push_back(static_cast<unsigned char>(0xF0 | (padding + 2) >> 8));
+    s.push_back(static_cast<unsigned char>((padding + 2) & 0xFF));
+    s.push_back(0x05);
+    s.push_back(static_cast<unsigned char>(padding));
+    s.insert(s.end(), padding, 0x41);
+  }
+  s.insert(s.end(), {0x00, 0x00, 0x00, 0x00});  // CRC, not checked
+  const std::size_t length = s.size() - 4;      // after section_length, with the CRC
+  s[2] = static_cast<unsigned char>(0xB0 | length >> 8);
+  s[3] = static_cast<unsigned char>(length & 0xFF);
+  return s;
+}
+
+// The video as PES packets in transport packets of PID 0x102, `chunk` payload bytes a packet,
+// with a PES header at the start of each of `units` parts.
+void add_video(Bytes& s, const Bytes& es, std::size_t chunk, int units, bool prefix = false) {
+  const std::size_t part = (es.size() + units - 1) / units;
+  for (std::size_t from = 0; from < es.size(); from += part) {
+    Bytes pes = {0x00, 0x00, 0x01, 0xE0, 0x00, 0x00};
+    pes.insert(pes.end(), mpeg2_header.begin(), mpeg2_header.end());
+    const Bytes body = piece(es, from, std::min(es.size(), from + part));
+    pes.insert(pes.end(), body.begin(), body.end());
+    for (std::size_t at = 0; at < pes.size(); at += chunk) {
+      add_packet(s, 0x102, at == 0, piece(pes, at, std::min(pes.size(), at + chunk)), prefix);
+    }
+  }
+}
+
+TEST(container, transport_streams_give_the_video_of_the_first_program) {
+  const Bytes es = video();
+  struct Case {
+    const char* name;
+    Bytes container;
+    Bytes expected;
+  };
+  std::vector<Case> cases;
+  for (const std::size_t chunk : {184, 100, 7, 1}) {
+    Bytes s;  // video packets before the PMT is known are lost; here they come after it
+    add_packet(s, 0x102, true, Bytes(50, 0x00));
+    add_packet(s, 0x000, true, pat_section());
+    add_packet(s, 0x100, true, pmt_section(10));
+    add_packet(s, 0x101, true, Bytes(184, 0x00));  // audio
+    add_packet(s, 0x102, false, {});               // an adaptation field and no payload
+    add_video(s, es, chunk, 3);
+    cases.push_back({chunk == 184 ? "full packets" : "small payloads", s, es});
+  }
+  {
+    Bytes s;  // a PMT spread over two packets
+    add_packet(s, 0x000, true, pat_section());
+    const Bytes pmt = pmt_section(100);
+    add_packet(s, 0x100, true, piece(pmt, 0, 184));
+    add_packet(s, 0x100, false, piece(pmt, 184, pmt.size()));
+    add_video(s, es, 184, 1);
+    cases.push_back({"PMT over two packets", s, es});
+  }
+  {
+    Bytes s;  // 192-byte packets
+    add_packet(s, 0x000, true, pat_section(), true);
+    add_packet(s, 0x100, true, pmt_section(10), true);
+    add_video(s, es, 150, 2, true);
+    cases.push_back({"192-byte packets", s, es});
+  }
+  {
+    Bytes s;  // lost sync: junk between packets, found again at the next run of sync bytes
+    add_packet(s, 0x000, true, pat_section());
+    add_packet(s, 0x100, true, pmt_section(10));
+    Bytes rest;
+    add_video(rest, es, 184, 1);
+    // Junk, which begins like a packet, goes in before the third video packet: taken for a
+    // packet, it swallows most of that one, whose payload is lost; the search for sync bytes
+    // then finds the fourth. The PES header took 17 bytes of the first packet's payload.
+    const std::size_t lost = 2;
+    const Bytes before = piece(rest, 0, lost * 188);
+    s.insert(s.end(), before.begin(), before.end());
+    s.insert(s.end(), {0x47, 0x12, 0x47, 0x10, 0x33});
+    const Bytes after = piece(rest, lost * 188, rest.size());
+    s.insert(s.end(), after.begin(), after.end());
+    Bytes expected = piece(es, 0, lost * 184 - 17);
+    const Bytes kept = piece(es, (lost + 1) * 184 - 17, es.size());
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    cases.push_back({"lost sync", s, expected});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The first block decides the kind: it must hold five packets' sync bytes. Later blocks cut
+    // packets anywhere.
+    for (std::size_t block : {965, 1000, 1001, 4096, 100000}) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      ContainerKind kind = ContainerKind::elementary;
+      const Bytes out = demuxed(c.container, block, &kind);
+      EXPECT_EQ(out.size(), c.expected.size());
+      EXPECT_EQ(out, c.expected);
+      EXPECT_EQ(kind, ContainerKind::transport);
+    }
+  }
+}
+
+TEST(container, a_transport_stream_without_video_or_cut_anywhere_gives_what_it_holds) {
+  const Bytes es = video();
+  Bytes none;  // the PMT lists audio only
+  add_packet(none, 0x000, true, pat_section());
+  Bytes pmt = pmt_section(10);
+  pmt[13 + 7 + 10] = 0x04;  // the second stream's type: MPEG-2 audio
+  add_packet(none, 0x100, true, pmt);
+  add_video(none, es, 184, 1);
+  EXPECT_EQ(demuxed(none, 100000), Bytes{});
+
+  Bytes s;
+  add_packet(s, 0x000, true, pat_section());
+  add_packet(s, 0x100, true, pmt_section(10));
+  add_video(s, es, 60, 4);
+  for (std::size_t cut = 5 * 188; cut <= s.size(); cut += 7) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const Bytes out = demuxed(piece(s, 0, cut), 1000);
+    ASSERT_LE(out.size(), es.size());
+    EXPECT_EQ(out, piece(es, 0, out.size()));
+  }
+}
+
+TEST(container, anything_else_is_read_as_it_is) {
+  // Sync bytes that recur only three times are no transport stream.
+  for (const Bytes& bytes : {video(), Bytes{}, Bytes{0x47}, Bytes(4 * 188, 0x47)}) {
+    ContainerKind kind = ContainerKind::transport;
+    EXPECT_EQ(demuxed(bytes, 100000, &kind), bytes);
+    EXPECT_EQ(kind, ContainerKind::elementary);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// MPEG-1 system streams and MPEG-2 program streams (ISO/IEC 11172-1, 13818-1): packs, system
+// headers and PES packets, the payload of the first video stream passed on.
+#include <algorithm>
+
+#include "stream/container.h"
+#include "stream/start_codes.h"
+
+namespace {
+
+constexpr int pack_start_code = 0xBA;
+constexpr int system_header_code = 0xBB;  // the first of the codes followed by a 16-bit length
+constexpr int first_video_id = 0xE0;
+constexpr int last_video_id = 0xEF;
+
+// Passes over `count` bytes of the file; returns false at its end.
+bool skip_bytes(ByteStream& input, long long count) {
+  while (count > 0) {
+    if (input.cursor == input.limit && !refill(input)) return false;
+    const long long here = input.limit - input.cursor;
+    const long long taken = std::min(here, count);
+    input.cursor += taken;
+    count -= taken;
+  }
+  return true;
+}
+
+// Reads a 16-bit field; -1 at the end of the file.
+long long read_length(ByteStream& input) {
+  const int high = read_byte(input);
+  const int low = read_byte(input);
+  return high < 0 || low < 0 ? -1 : high << 8 | low;
+}
+
+// pack_header after its code: MPEG-2's 10 bytes, the last holding pack_stuffing_length, or
+// MPEG-1's 8. Returns false at the end of the file.
+bool skip_pack_header(ByteStream& input) {
+  const int first = read_byte(input);
+  if (first < 0) return false;
+  if ((first >> 6) != 0x1) return skip_bytes(input, 7);
+  if (!skip_bytes(input, 8)) return false;
+  const int stuffing = read_byte(input);
+  return stuffing >= 0 && skip_bytes(input, stuffing & 0x07);
+}
+
+// The header of a video PES packet after its length field; returns the bytes it took, or -1 at
+// the end of the file. MPEG-2's begins with the bits '10' and gives its own length
+// (PES_header_data_length); MPEG-1's is up to 16 stuffing bytes 0xFF, an optional STD buffer
+// field ('01', 2 bytes), and a PTS ('0010', 5 bytes), a PTS and DTS ('0011', 10 bytes) or 0x0F.
+long long read_pes_header(ByteStream& input) {
+  int byte = read_byte(input);
+  if (byte < 0) return -1;
+  if ((byte >> 6) == 0x2) {
+    read_byte(input);  // the second byte of flags
+    const int data_length = read_byte(input);
+    if (data_length < 0 || !skip_bytes(input, data_length)) return -1;
+    return 3 + data_length;
+  }
+  long long taken = 1;
+  for (int stuffing = 0; byte == 0xFF && stuffing < 16; ++stuffing) {
+    byte = read_byte(input);
+    ++taken;
+  }
+  if ((byte >> 6) == 0x1) {
+    read_byte(input);  // the rest of the STD buffer field
+    byte = read_byte(input);
+    taken += 2;
+  }
+  if (byte < 0) return -1;
+  const int more = (byte >> 4) == 0x2 ? 4 : (byte >> 4) == 0x3 ? 9 : 0;
+  if (!skip_bytes(input, more)) return -1;
+  return taken + more;
+}
+
+}  // namespace
+
+bool step_program_stream(Demux& demux) {
+  ByteStream& input = demux.input;
+  if (demux.payload_left > 0) {
+    if (input.cursor == input.limit && !refill(input)) return false;
+    const std::size_t here = static_cast<std::size_t>(input.limit - input.cursor);
+    const std::size_t taken = static_cast<std::size_t>(
+        std::min<long long>({demux.payload_left, static_cast<long long>(here),
+                             static_cast<long long>(room_left(demux))}));
+    pass_on_video(demux, input.cursor, taken);
+    input.cursor += taken;
+    demux.payload_left -= static_cast<long long>(taken);
+    return true;
+  }
+  // Between packets: the next start code. A damaged length lands anywhere, and the search finds
+  // the next code from there.
+  const int code = next_start_code(input);
+  if (code < 0) return false;
+  if (code == pack_start_code) return skip_pack_header(input);
+  // A program end code, as between files joined end to end, and any code that has no place
+  // here, are passed over.
+  if (code < system_header_code) return true;
+  const long long length = read_length(input);
+  if (length < 0) return false;
+  const bool video = code >= first_video_id && code <= last_video_id;
+  if (video && (demux.video_id < 0 || demux.video_id == code)) {
+    demux.video_id = code;
+    const long long header = read_pes_header(input);
+    if (header < 0) return false;
+    demux.payload_left = std::max(0LL, length - header);
+    return true;
+  }
+  // System headers, padding, private, audio and other streams: their bytes are passed over.
+  return skip_bytes(input, length);
+}

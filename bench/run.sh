@@ -31,6 +31,11 @@ if [ ! -f "$work/big.m1v" ]; then
   mv "$work/big.m1v.part" "$work/big.m1v"
 fi
 [ -f "$work/mid.m1v" ] || head -c 10485760 "$work/big.m1v" > "$work/mid.m1v"
+# The same video in a program stream and a transport stream, for --demux.
+[ -f "$work/big.mpg" ] || ffmpeg -nostdin -hide_banner -loglevel error -i "$work/big.m1v" -c:v copy \
+  -f mpeg -y "$work/big.mpg"
+[ -f "$work/big.ts" ] || ffmpeg -nostdin -hide_banner -loglevel error -i "$work/big.m1v" -c:v copy \
+  -f mpegts -y "$work/big.ts"
 if [ ! -f "$work/small/09999.m1v" ]; then
   ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=96x64:rate=25 \
     -frames:v 16 -c:v mpeg1video -g 15 -bf 2 -q:v 20 -f mpeg1video -y "$work/small.m1v"
@@ -47,12 +52,15 @@ pictally=$top/build/release/pictally
 bytewise=$top/build/bytewise/pictally
 
 cd "$work"
-cat big.m1v mid.m1v small/* > /dev/null  # into the page cache
+cat big.m1v big.mpg big.ts mid.m1v small/* > /dev/null  # into the page cache
 hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export-json times.json \
   -n cat 'cat big.m1v > /dev/null' \
-  -n level3 "$pictally -3 big.m1v > report.txt" \
+  -n level3 "$pictally -3 big.m1v > /dev/null" \
+  -n level3-file "$pictally -3 big.m1v > report.txt" \
   -n level2-pipe "$pictally -2 big.m1v | cat > /dev/null" \
   -n level1 "$pictally -1 big.m1v > /dev/null" \
+  -n demux-program "$pictally --demux -3 big.mpg > /dev/null" \
+  -n demux-transport "$pictally --demux -3 big.ts > /dev/null" \
   -n bytewise3 "$bytewise -3 big.m1v > /dev/null" \
   -n cat-files 'cat small/* > /dev/null' \
   -n files-level2 "$pictally -2 'small/*' > /dev/null" >/dev/null 2>&1
@@ -75,11 +83,17 @@ median = {r["command"]: r["median"] for r in json.load(open("times.json"))["resu
 cat, files = median["cat"], median["cat-files"]
 rows = [
     ("cat big.m1v > /dev/null", f"{cat * 1000:.0f} ms", "1.00", "-"),
-    ("pictally -3 big.m1v > report.txt", f"{median['level3'] * 1000:.0f} ms",
-     f"{median['level3'] / cat:.2f}", "at most 1.2"),
+    ("pictally -3 big.m1v > report.txt", f"{median['level3-file'] * 1000:.0f} ms",
+     f"{median['level3-file'] / cat:.2f}", "at most 1.2"),
     ("pictally -2 big.m1v \\| cat > /dev/null", f"{median['level2-pipe'] * 1000:.0f} ms",
      f"{median['level2-pipe'] / cat:.2f}", "at most 1.2"),
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
+    ("pictally --demux -3 big.mpg (program stream)", f"{median['demux-program'] * 1000:.0f} ms",
+     f"{median['demux-program'] / cat:.2f}",
+     f"{median['demux-program'] / median['level3']:.2f} x big.m1v (at most 1.3)"),
+    ("pictally --demux -3 big.ts (transport stream)", f"{median['demux-transport'] * 1000:.0f} ms",
+     f"{median['demux-transport'] / cat:.2f}",
+     f"{median['demux-transport'] / median['level3']:.2f} x big.m1v (at most 1.5)"),
     ("byte-by-byte search, 8 KiB reads: pictally -3 big.m1v", f"{median['bytewise3'] * 1000:.0f} ms",
      f"{median['bytewise3'] / cat:.2f}",
      f"pictally {median['bytewise3'] / median['level3']:.0f} times faster"),

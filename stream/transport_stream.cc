@@ -127,7 +127,10 @@ void find_sync(Demux& demux) {
 
 }  // namespace
 
-bool step_transport_stream(Demux& demux) {
+namespace {
+
+// One packet: reads it, or finds the sync bytes again. Returns false at the end of the file.
+bool take_packet(Demux& demux) {
   ByteStream& input = demux.input;
   const int size = demux.packet_size;
   if (input.cursor == input.limit && !refill(input)) return false;
@@ -195,5 +198,37 @@ bool step_transport_stream(Demux& demux) {
       if (demux.video_pid < 0) demux.video_pid = -2;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool step_transport_stream(Demux& demux) {
+  // The whole packets that the block holds, while the video block has room for their payload:
+  // one call for many packets. A packet that only continues the video's payload, the most
+  // common by far, is copied on the spot; any other goes the whole way.
+  ByteStream& input = demux.input;
+  const std::ptrdiff_t size = demux.packet_size;
+  do {
+    const unsigned char* header = input.cursor + demux.prefix;
+    if (demux.carried == 0 && input.limit - input.cursor >= size && demux.started &&
+        demux.pes_state == 2 && demux.pes_skip == 0 && header[0] == sync_byte &&
+        (header[1] & 0x40) == 0 && ((header[1] & 0x1F) << 8 | header[2]) == demux.video_pid) {
+      const int control = header[3] >> 4 & 0x3;
+      const int at = (control & 0x2) != 0 ? 5 + header[4] : 4;
+      unsigned char* const to = demux.out.data() + demux.out_size;
+      if (control == 0x1) {
+        // No adaptation field: a copy of known size, which the compiler makes a few moves.
+        std::memcpy(to, header + 4, ts_packet_bytes - 4);
+        demux.out_size += ts_packet_bytes - 4;
+      } else if ((control & 0x1) != 0 && at < ts_packet_bytes) {
+        std::memcpy(to, header + at, static_cast<std::size_t>(ts_packet_bytes - at));
+        demux.out_size += static_cast<std::size_t>(ts_packet_bytes - at);
+      }
+      input.cursor += size;
+    } else if (!take_packet(demux)) {
+      return false;
+    }
+  } while (room_left(demux) >= 188 && demux.carried == 0 && input.limit - input.cursor >= size);
   return true;
 }

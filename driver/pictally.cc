@@ -7,6 +7,7 @@
 #include "driver/options.h"
 #include "driver/wildcards.h"
 #include "report/script_report.h"
+#include "report/svg_report.h"
 #include "report/text_report.h"
 #include "stream/analyze_file.h"
 #include "stream/container.h"
@@ -35,6 +36,8 @@ const ReportWriter& writer_for(OutputFormat format) {
       return csv_report;
     case OutputFormat::pictures:
       return pictures_report;
+    case OutputFormat::svg:
+      return svg_report;
     case OutputFormat::text:
       break;
   }
@@ -148,8 +151,10 @@ int run_pictally(std::vector<std::string> arguments) {
     }
     report_level = level - '0';
   }
-  // The rows of pictures need the whole scan, whatever the switch says.
-  if (options.format == OutputFormat::pictures) report_level = 3;
+  // The rows of pictures and the chart need the whole scan, whatever the switch says.
+  if (options.format == OutputFormat::pictures || options.format == OutputFormat::svg) {
+    report_level = 3;
+  }
 
   const ReportWriter& writer = writer_for(options.format);
   if (writer.begin_run != nullptr) writer.begin_run();

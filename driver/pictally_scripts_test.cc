@@ -17,6 +17,7 @@ const std::string long_options =
     "  --json      one JSON object per file (JSON Lines), then a summary object\n"
     "  --csv       a CSV header line, then one row per file\n"
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
+    "  --svg       a chart of the coded size of every picture, as an SVG document\n"
     "  --demux     the first video stream of a system, program or transport stream\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n"

@@ -1,0 +1,341 @@
+// The chart of picture sizes, in SVG 1.1: the coded size of every picture in bitstream order,
+// coloured by type, with axes, I-picture lines and a legend; above 2,000 pictures, columns of
+// the largest and mean size of each type.
+#include "report/svg_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "report/escape.h"
+#include "report/script_report.h"
+
+namespace {
+
+// The layout of a panel, in pixels: the plot sits between the heading and the axis labels.
+constexpr double chart_width = 960;
+constexpr double plot_left = 72;
+constexpr double plot_right = 940;
+constexpr double plot_top = 64;
+constexpr double plot_height = 200;
+constexpr double panel_height = 352;
+constexpr double char_width = 7.0;  // a generous width of a character at 12 px
+constexpr std::size_t most_bars = 2000;
+
+// Okabe-Ito colours, which readers with any common colour blindness tell apart: I vermillion,
+// P blue, B bluish green, and D and ? (types 0 and 4 to 7) reddish purple.
+const char* type_colour(char letter) {
+  switch (letter) {
+    case 'I':
+      return "#D55E00";
+    case 'P':
+      return "#0072B2";
+    case 'B':
+      return "#009E73";
+    default:
+      return "#CC79A7";
+  }
+}
+
+// Index of a letter among the four kinds the chart tells apart.
+int kind_of(char letter) {
+  return letter == 'I' ? 0 : letter == 'P' ? 1 : letter == 'B' ? 2 : 3;
+}
+constexpr char kind_letters[4] = {'I', 'P', 'B', '?'};
+
+// The pictures of the file being read: a letter and a size each.
+std::vector<char> letters;
+std::vector<std::uint32_t> sizes;
+std::string body;  // the panels so far
+double document_height = 0;
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  std::string out = text;
+  if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0) out.resize(out.size() - 2);
+  return out;
+}
+
+// A step of 1, 2 or 5 times a power of ten that cuts `range` into at most `most` parts.
+double nice_step(double range, int most) {
+  if (range <= 0) return 1;
+  const double rough = range / most;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+    if (factor * power >= rough) return factor * power;
+  }
+  return 10 * power;
+}
+
+// The text cut to `most` characters with an ellipsis, at a character boundary of UTF-8.
+std::string fitted(const std::string& text, std::size_t most) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (++characters == most) return text.substr(0, at) + "\xE2\x80\xA6";
+  }
+  return text;
+}
+
+void begin_file(const FileResult&) {
+  letters.clear();
+  sizes.clear();
+}
+
+void picture_bytes(const FileResult&, const PictureEvent& picture, long long bytes) {
+  letters.push_back(script_letter(picture.coding_type));
+  sizes.push_back(static_cast<std::uint32_t>(std::min<long long>(bytes, UINT32_MAX)));
+}
+
+struct Panel {
+  std::string& out;
+  double top;
+  double y(double bytes, double scale) const {
+    return top + plot_top + plot_height - bytes * scale;
+  }
+};
+
+void heading(Panel& panel, const FileResult& result) {
+  const double top = panel.top;
+  const auto max_chars = static_cast<std::size_t>((plot_right - plot_left) / (char_width * 1.2));
+  panel.out += "<text x=\"" + number(plot_left) + "\" y=\"" + number(top + 24) +
+               "\" font-size=\"16\" font-weight=\"bold\">" +
+               xml_text(fitted(valid_utf8(result.name), max_chars)) + "</text>\n";
+  const StreamStats& stats = result.stream_stats;
+  std::string facts = std::to_string(result.width) + "x" + std::to_string(result.height) + ", " +
+                      std::to_string(stats.total_pictures) + " pictures, " +
+                      std::to_string(result.figures.ratio) + " to 1";
+  const std::string pattern = script_pattern(stats);
+  facts += pattern.empty() ? ", no recurring pattern" : ", pattern " + pattern;
+  const std::string rate = frame_rate_text(result.facts);
+  if (!rate.empty()) facts += ", " + rate + " pictures/s";
+  if (result.facts.gops != 0) {
+    facts += ", " + std::to_string(result.facts.closed_gops) + " of " +
+             std::to_string(result.facts.gops) + " GOPs closed";
+  }
+  panel.out +=
+      "<text x=\"" + number(plot_left) + "\" y=\"" + number(top + 44) +
+      "\" font-size=\"12\" fill=\"#333\">" +
+      xml_text(fitted(facts, static_cast<std::size_t>((plot_right - plot_left) / char_width))) +
+      "</text>\n";
+}
+
+// The axes: bytes up the side, pictures or seconds along the bottom.
+void axes(Panel& panel, const FileResult& result, double largest, double scale, double step_x,
+          double pictures) {
+  std::string& out = panel.out;
+  const double bottom = panel.top + plot_top + plot_height;
+  out += "<g class=\"axes\" font-size=\"11\" fill=\"#333\" stroke=\"none\">\n";
+  const double step = nice_step(largest, 5);
+  for (double tick = 0; tick <= largest * 1.0001; tick += step) {
+    const double y = panel.y(tick, scale);
+    out += "<line x1=\"" + number(plot_left - 4) + "\" x2=\"" + number(plot_right) + "\" y1=\"" +
+           number(y) + "\" y2=\"" + number(y) + "\" stroke=\"#e4e4e4\" stroke-width=\"0.5\"/>\n";
+    out += "<text x=\"" + number(plot_left - 8) + "\" y=\"" + number(y + 4) +
+           "\" text-anchor=\"end\">" + number(tick / 1000) + " KB</text>\n";
+  }
+  long long numerator = 0;
+  long long denominator = 0;
+  const bool timed = result.facts.mpeg == 1 && frame_rate(result.facts, numerator, denominator);
+  // Ticks at least 70 px apart, so that their labels never meet.
+  // Long streams count their time in minutes.
+  const double seconds_per_picture =
+      numerator > 0 ? static_cast<double>(denominator) / static_cast<double>(numerator) : 1;
+  const bool minutes = timed && pictures * seconds_per_picture >= 600;
+  const double per_picture = !timed ? 1 : minutes ? seconds_per_picture / 60 : seconds_per_picture;
+  const char* suffix = !timed ? "" : minutes ? " min" : " s";
+  const double span = pictures * per_picture;
+  const double unit = nice_step(span, static_cast<int>((plot_right - plot_left) / 70));
+  for (double tick = 0; tick <= span; tick += unit) {
+    const double picture = tick / per_picture;
+    const double x = plot_left + picture * step_x;
+    out += "<line x1=\"" + number(x) + "\" x2=\"" + number(x) + "\" y1=\"" + number(bottom) +
+           "\" y2=\"" + number(bottom + 4) + "\" stroke=\"#333\" stroke-width=\"1\"/>\n";
+    out += "<text x=\"" + number(x) + "\" y=\"" + number(bottom + 16) +
+           "\" text-anchor=\"middle\">" + number(tick) + suffix + "</text>\n";
+  }
+  out += "<text x=\"" + number((plot_left + plot_right) / 2) + "\" y=\"" + number(bottom + 32) +
+         "\" text-anchor=\"middle\">" + (timed ? "time" : "picture number") + "</text>\n";
+  out += "<line x1=\"" + number(plot_left) + "\" x2=\"" + number(plot_right) + "\" y1=\"" +
+         number(bottom) + "\" y2=\"" + number(bottom) + "\" stroke=\"#333\" stroke-width=\"1\"/>\n";
+  out += "</g>\n";
+}
+
+// Each type's count and average size, side by side under the axis label.
+void legend(Panel& panel) {
+  long long count[4] = {};
+  long long total[4] = {};
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    ++count[kind_of(letters[i])];
+    total[kind_of(letters[i])] += sizes[i];
+  }
+  double x = plot_left;
+  double y = panel.top + plot_top + plot_height + 52;
+  panel.out += "<g class=\"legend\" font-size=\"12\">\n";
+  for (int kind = 0; kind < 4; ++kind) {
+    if (count[kind] == 0) continue;
+    const std::string label =
+        std::string(kind == 3 ? "D and ?" : std::string(1, kind_letters[kind])) + ": " +
+        std::to_string(count[kind]) + " pictures, average " +
+        std::to_string(total[kind] / count[kind]) + " bytes";
+    const double width = 18 + static_cast<double>(label.size()) * char_width;
+    if (x > plot_left && x + width > chart_width - 8) {
+      // No room left on this line: the next line, under the first entry.
+      x = plot_left;
+      y += 18;
+    }
+    panel.out += "<rect x=\"" + number(x) + "\" y=\"" + number(y - 10) +
+                 "\" width=\"12\" height=\"12\" fill=\"" + type_colour(kind_letters[kind]) +
+                 "\"/>\n<text x=\"" + number(x + 18) + "\" y=\"" + number(y) + "\">" + label +
+                 "</text>\n";
+    x += width + 24;
+  }
+  panel.out += "</g>\n";
+}
+
+// Up to most_bars pictures: a bar each, with a title shown on hover, and a faint line at each I.
+void bars(Panel& panel, double scale, double step_x) {
+  const double gap = step_x > 3 ? step_x * 0.15 : 0;
+  const double bottom = panel.top + plot_top + plot_height;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (letters[i] != 'I') continue;
+    const double x = plot_left + (static_cast<double>(i) + 0.5) * step_x;
+    panel.out += "<line class=\"i-picture\" x1=\"" + number(x) + "\" x2=\"" + number(x) +
+                 "\" y1=\"" + number(panel.top + plot_top) + "\" y2=\"" + number(bottom) +
+                 "\" stroke=\"#D55E00\" stroke-opacity=\"0.25\" stroke-width=\"0.5\"/>\n";
+  }
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const double y = panel.y(sizes[i], scale);
+    const std::string bytes = std::to_string(sizes[i]);
+    panel.out += "<rect class=\"picture\" data-type=\"" + std::string(1, letters[i]) +
+                 "\" data-bytes=\"" + bytes + "\" x=\"" +
+                 number(plot_left + static_cast<double>(i) * step_x + gap / 2) + "\" y=\"" +
+                 number(y) + "\" width=\"" + number(std::max(step_x - gap, 0.1)) + "\" height=\"" +
+                 number(bottom - y) + "\" fill=\"" + type_colour(letters[i]) +
+                 "\"><title>picture " + std::to_string(i) + ": " + letters[i] + ", " + bytes +
+                 " bytes</title></rect>\n";
+  }
+}
+
+// More pictures: columns of `group` pictures, each with the range from the mean to the largest
+// size of each type present in it, and a mark at the mean.
+void columns(Panel& panel, double scale, double step_x) {
+  const std::size_t group = (sizes.size() + most_bars - 1) / most_bars;
+  const double width = std::max(step_x * static_cast<double>(group), 0.5);
+  for (std::size_t first = 0; first < sizes.size(); first += group) {
+    const std::size_t last = std::min(sizes.size(), first + group) - 1;
+    long long count[4] = {};
+    long long total[4] = {};
+    std::uint32_t largest[4] = {};
+    for (std::size_t i = first; i <= last; ++i) {
+      const int kind = kind_of(letters[i]);
+      ++count[kind];
+      total[kind] += sizes[i];
+      largest[kind] = std::max(largest[kind], sizes[i]);
+    }
+    const double x = plot_left + static_cast<double>(first) * step_x;
+    panel.out += "<g class=\"column\" data-first=\"" + std::to_string(first) + "\" data-last=\"" +
+                 std::to_string(last) + "\">";
+    for (int kind = 0; kind < 4; ++kind) {
+      if (count[kind] == 0) continue;
+      const double mean = static_cast<double>(total[kind]) / static_cast<double>(count[kind]);
+      const double top = panel.y(largest[kind], scale);
+      const double middle = panel.y(mean, scale);
+      const char* colour = type_colour(kind_letters[kind]);
+      panel.out += "<rect class=\"largest\" data-type=\"" + std::string(1, kind_letters[kind]) +
+                   "\" x=\"" + number(x) + "\" y=\"" + number(top) + "\" width=\"" + number(width) +
+                   "\" height=\"" + number(std::max(middle - top, 0.5)) + "\" fill=\"" + colour +
+                   "\" fill-opacity=\"0.35\"/><rect class=\"mean\" x=\"" + number(x) + "\" y=\"" +
+                   number(middle - 0.75) + "\" width=\"" + number(width) +
+                   "\" height=\"1.5\" fill=\"" + colour + "\"/>";
+    }
+    panel.out += "</g>\n";
+  }
+}
+
+void end_file(const FileResult& result) {
+  Panel panel{body, document_height};
+  body += "<g class=\"panel\" data-file=\"" + xml_text(result.file) + "\">\n";
+  heading(panel, result);
+  const double largest =
+      sizes.empty()
+          ? 1000
+          : std::max(1000.0, static_cast<double>(*std::max_element(sizes.begin(), sizes.end())));
+  // The axis runs to a whole tick above the largest picture.
+  const double step = nice_step(largest, 5);
+  const double top = std::ceil(largest / step) * step;
+  const double scale = plot_height / top;
+  const double pictures = static_cast<double>(std::max<std::size_t>(sizes.size(), 1));
+  const double step_x = (plot_right - plot_left) / pictures;
+  if (sizes.size() <= most_bars) {
+    bars(panel, scale, step_x);
+  } else {
+    columns(panel, scale, step_x);
+  }
+  axes(panel, result, top, scale, step_x, pictures);
+  legend(panel);
+  body += "</g>\n";
+  document_height += panel_height;
+  letters.clear();
+  letters.shrink_to_fit();
+  sizes.clear();
+  sizes.shrink_to_fit();
+}
+
+void begin_run() {
+  body.clear();
+  document_height = 0;
+}
+
+void end_run() {
+  // A run in which every file failed is still a document, with a line that says so.
+  const double height = document_height == 0 ? 40 : document_height;
+  std::printf(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%s\" height=\"%s\" "
+      "viewBox=\"0 0 %s %s\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n"
+      "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n",
+      number(chart_width).c_str(), number(height).c_str(), number(chart_width).c_str(),
+      number(height).c_str());
+  if (document_height == 0) {
+    std::printf("<text x=\"%s\" y=\"24\" font-size=\"12\">No stream was analysed.</text>\n",
+                number(plot_left).c_str());
+  }
+  std::fputs(body.c_str(), stdout);
+  std::printf("</svg>\n");
+  body.clear();
+  body.shrink_to_fit();
+}
+
+}  // namespace
+
+std::string xml_text(std::string_view text) {
+  const std::string valid = valid_utf8(text);
+  std::string out;
+  for (const char c : valid) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\xEF\xBF\xBD";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else if (c == '\'') {
+      out += "&apos;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+const ReportWriter svg_report = {begin_run, begin_file, nullptr, picture_bytes,
+                                 end_file,  nullptr,    end_run};

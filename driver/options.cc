@@ -27,6 +27,7 @@ const char* const long_option_help =
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
     "  --svg       a chart of the coded size of every picture, as an SVG document\n"
     "  --demux     the first video stream of a system, program or transport stream\n"
+    "  --threads=N the threads that read and search a large file (default: the processors)\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n"
     "  --          ends the long options\n";
@@ -40,6 +41,22 @@ bool read_long_options(const std::vector<std::string>& arguments, Options& optio
     if (option == "--") {
       ++next;
       break;
+    }
+    if (option.rfind("--threads=", 0) == 0) {
+      // A whole number from 1 up, in decimal digits alone.
+      const std::string digits = option.substr(10);
+      long long value = 0;
+      bool whole = !digits.empty() && digits.size() <= 9;
+      for (const char c : digits) {
+        if (c < '0' || c > '9') whole = false;
+        value = value * 10 + (c - '0');
+      }
+      if (!whole || value < 1) {
+        error = "Error: --threads needs a whole number from 1 up.\n";
+        return false;
+      }
+      options.threads = static_cast<int>(value);
+      continue;
     }
     if (option == "--demux") {
       options.demux = true;

@@ -27,6 +27,7 @@ TEST(options, read_only_from_the_first_argument_up_to_the_first_other_one_or_das
       {{"--json"}, OutputFormat::json, 2, false, false},
       {{"--help", "--json"}, OutputFormat::json, 3, true, false},
       {{"--version", "--help"}, OutputFormat::text, 3, false, true},
+      {{"--threads=3", "--json", "--demux", "a.m1v"}, OutputFormat::json, 4, false, false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"pictally"};
@@ -43,6 +44,10 @@ TEST(options, read_only_from_the_first_argument_up_to_the_first_other_one_or_das
     EXPECT_EQ(options.help, c.help);
     EXPECT_EQ(options.version, c.version);
     EXPECT_EQ(error, "");
+    if (c.arguments[0] == "--threads=3") {
+      EXPECT_EQ(options.threads, 3);
+      EXPECT_TRUE(options.demux);
+    }
   }
 }
 
@@ -58,6 +63,13 @@ TEST(options, unknown_options_and_two_formats_are_errors) {
       {{"--json", "--csv", "a.m1v"}, "Error: --json and --csv cannot be combined.\n"},
       {{"--pictures", "--json"}, "Error: --pictures and --json cannot be combined.\n"},
       {{"---"}, "Error: unknown option ---.\n"},
+      {{"--threads=0"}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads="}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads=-2"}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads=2x"}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads=1.5"}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads=99999999999"}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads"}, "Error: unknown option --threads.\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"pictally"};

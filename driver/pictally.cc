@@ -12,6 +12,7 @@
 #include "stream/analyze_file.h"
 #include "stream/container.h"
 #include "stream/output.h"
+#include "stream/parallel_scan.h"
 #include "stream/start_codes.h"
 #include "stream/stream.h"
 #include "summary/summary.h"
@@ -156,6 +157,7 @@ int run_pictally(std::vector<std::string> arguments) {
     report_level = 3;
   }
 
+  scan_threads = options.threads != 0 ? options.threads : default_scan_threads();
   const ReportWriter& writer = writer_for(options.format);
   if (writer.begin_run != nullptr) writer.begin_run();
   for (std::size_t i = first_file; i < arguments.size() && !output_failed; ++i) {

@@ -5,13 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "driver/pictally.h"
 #include "report/script_report.h"
 #include "report/text_report.h"
+#include "stream/analyze_file.h"
 #include "stream/byte_stream.h"
 #include "stream/container.h"
+#include "stream/output.h"
+#include "stream/parallel_scan.h"
+#include "stream/picture_stats.h"
+#include "stream/start_codes.h"
 #include "stream/stream.h"
 #include "summary/summary.h"
 
@@ -46,6 +52,58 @@ void demux_bytes(const std::uint8_t* data, std::size_t size, std::size_t block_s
   }
 }
 
+// The bytes read at offsets, for the parallel scan.
+struct Memory {
+  const std::uint8_t* data;
+  std::size_t size;
+};
+long long read_memory(void* source, unsigned char* buffer, std::size_t size, long long offset,
+                      std::string&) {
+  const Memory& memory = *static_cast<const Memory*>(source);
+  if (offset >= static_cast<long long>(memory.size)) return 0;
+  const std::size_t got = std::min(size, memory.size - static_cast<std::size_t>(offset));
+  std::memcpy(buffer, memory.data + offset, got);
+  return static_cast<long long>(got);
+}
+
+// The scan over threads in segments of a few bytes must count what the one-thread scan counts;
+// anything else stops the fuzzer.
+void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size_t segment) {
+  report_level = 2;
+  ByteStream serial = memory_byte_stream(data, size, 1 + segment);
+  skip_to_prefix(serial);
+  if (read_byte(serial) != sequence_header_code) return;
+  FileResult one;
+  begin_output();
+  analyze_file(one, serial, ReportWriter{});
+
+  ByteStream stream = memory_byte_stream(data, size, size + 1);
+  skip_to_prefix(stream);
+  read_byte(stream);
+  FileResult many;
+  note_first_sequence_header(many.facts, stream);
+  read_picture_size(stream, many.width, many.height);
+  const std::vector<Peek> headers(stream.peeks, stream.peeks + stream.peek_count);
+  Memory memory{data, size};
+  const long long end = scan_in_parallel(many, ReportWriter{}, position(stream),
+                                         ScanPlan{3, segment}, read_memory, &memory, headers);
+  count_picture_at(many, 0, end, -1, -1, ReportWriter{});
+  for (int t = 0; t < 3; ++t) {
+    if (one.stream_stats.type_stats[t].pictures != many.stream_stats.type_stats[t].pictures ||
+        one.stream_stats.type_stats[t].bytes != many.stream_stats.type_stats[t].bytes) {
+      __builtin_trap();
+    }
+  }
+  if (one.stream_stats.total_pictures != many.stream_stats.total_pictures ||
+      one.stream_stats.pattern_index != many.stream_stats.pattern_index ||
+      one.stream_stats.pattern_recurs != many.stream_stats.pattern_recurs ||
+      one.file_bytes != end || one.end_code != many.end_code || one.facts.gops != many.facts.gops ||
+      one.facts.closed_gops != many.facts.closed_gops || one.facts.mpeg != many.facts.mpeg ||
+      bit_rate(one.facts) != bit_rate(many.facts)) {
+    __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // fuzzer's blocks are all of one size, so the largest that still cuts the input.
   demux_bytes(data, size, size < 2048 ? size : 1 + size / 3);
   demux_bytes(data, size, 1000);
+  compare_parallel_scan(data, size, size == 0 ? 4 : 4 + data[size - 1] % 61);
   std::fflush(stdout);
   return 0;
 }

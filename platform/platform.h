@@ -29,6 +29,12 @@ bool open_input_file(const std::string& name, InputFile& file);
 long long read_input(const InputFile& file, unsigned char* buffer, std::size_t size,
                      long long offset, std::string& error);
 
+// The size of a positional input as the system gives it now; -1 when it gives none.
+long long input_size(const InputFile& file);
+
+// The number of processors this process may run on (its affinity, where the system has one).
+int available_processors();
+
 // Closes an input, if one is open.
 void close_input_file(InputFile& file);
 

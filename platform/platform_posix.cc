@@ -1,6 +1,7 @@
 // The platform on POSIX systems: names are bytes, passed through as they are; inputs are read with
 // pread and read.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,22 @@ long long read_input(const InputFile& file, unsigned char* buffer, std::size_t s
     error = std::generic_category().message(errno);
     return -1;
   }
+}
+
+long long input_size(const InputFile& file) {
+  struct stat status {};
+  if (::fstat(static_cast<int>(file.handle), &status) != 0) return -1;
+  return static_cast<long long>(status.st_size);
+}
+
+int available_processors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
 }
 
 void close_input_file(InputFile& file) {

@@ -83,6 +83,21 @@ long long read_input(const InputFile& file, unsigned char* buffer, std::size_t s
   return -1;
 }
 
+long long input_size(const InputFile& file) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(handle_of(file), &size)) return -1;
+  return static_cast<long long>(size.QuadPart);
+}
+
+int available_processors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  int count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count;
+}
+
 void close_input_file(InputFile& file) {
   if (file.handle != -1) CloseHandle(handle_of(file));
   file = InputFile{};

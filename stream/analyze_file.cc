@@ -3,6 +3,7 @@
 
 #include "stream/display_name.h"
 #include "stream/output.h"
+#include "stream/parallel_scan.h"
 #include "stream/picture_stats.h"
 #include "stream/start_codes.h"
 #include "summary/summary.h"
@@ -53,6 +54,36 @@ void scan_all_pictures(FileResult& result, ByteStream& stream, const ReportWrite
   }
 }
 
+// Reads a file of the stream at an offset, for the threads of a parallel scan.
+long long read_file_at(void* source, unsigned char* buffer, std::size_t size, long long offset,
+                       std::string& error) {
+  return read_input(*static_cast<const InputFile*>(source), buffer, size, offset, error);
+}
+
+// True when the rest of the stream is scanned by several threads: a large regular file read by
+// positional reads, not a container's video.
+bool scan_splits(const ByteStream& stream) {
+  return scan_threads > 1 && stream.file.handle != -1 && stream.file.positional &&
+         stream.read_source == nullptr && input_size(stream.file) >= parallel_scan_min_bytes;
+}
+
+// Levels 2 and 3 over several threads: the scan goes on from where the stream stands, and the
+// stream's position ends where the scan ended.
+void scan_all_pictures_in_parallel(FileResult& result, ByteStream& stream,
+                                   const ReportWriter& writer) {
+  std::vector<Peek> headers(stream.peeks, stream.peeks + stream.peek_count);
+  stream.peek_count = 0;
+  ScanPlan plan;
+  plan.threads = scan_threads;
+  const long long end = scan_in_parallel(result, writer, position(stream), plan, read_file_at,
+                                         &stream.file, headers);
+  stream.read_error = result.read_error;
+  // The stream stands where the scan ended, with nothing left in its block.
+  stream.block_start = end;
+  stream.block = stream.cursor = stream.limit = stream.buffer;
+  stream.at_end = true;
+}
+
 }  // namespace
 
 void analyze_file(FileResult& result, ByteStream& stream, const ReportWriter& writer) {
@@ -66,7 +97,11 @@ void analyze_file(FileResult& result, ByteStream& stream, const ReportWriter& wr
   if (report_level == 1) {
     scan_types_present(result, stream, writer);
   } else {
-    scan_all_pictures(result, stream, writer);
+    if (scan_splits(stream)) {
+      scan_all_pictures_in_parallel(result, stream, writer);
+    } else {
+      scan_all_pictures(result, stream, writer);
+    }
     if (output_failed) return;
     count_picture(result, 0, stream, writer);
     result.file_bytes = position(stream);

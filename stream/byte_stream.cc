@@ -57,6 +57,7 @@ bool start_peek(ByteStream& stream, int code, int context, int wanted) {
   peek = Peek{};
   peek.code = code;
   peek.context = context;
+  peek.start = position(stream);
   peek.wanted = wanted < peek_capacity ? wanted : peek_capacity;
   for (const unsigned char* at = stream.cursor; peek.have < peek.wanted && at < stream.limit;
        ++at) {
@@ -67,8 +68,12 @@ bool start_peek(ByteStream& stream, int code, int context, int wanted) {
 
 bool take_peek(ByteStream& stream, Peek& peek, bool ended) {
   if (stream.peek_count == 0) return false;
+  // A peek is taken once the scan has passed all its bytes, so that where the scan stops decides
+  // how many of them count; or, with `ended`, as it is.
   const Peek& oldest = stream.peeks[0];
-  if (oldest.have < oldest.wanted && !stream.at_end && !ended) return false;
+  if (!ended && (oldest.have < oldest.wanted || position(stream) < oldest.start + oldest.have)) {
+    return false;
+  }
   peek = oldest;
   for (int i = 1; i < stream.peek_count; ++i) stream.peeks[i - 1] = stream.peeks[i];
   --stream.peek_count;

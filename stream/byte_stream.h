@@ -15,6 +15,7 @@ constexpr int peek_capacity = 8;
 struct Peek {
   int code = 0;     // the start code's value
   int context = 0;  // what the analysis noted when it met the code
+  long long start = 0;  // the stream position of the first byte looked at
   int wanted = 0;   // bytes wanted, at most peek_capacity
   int have = 0;     // bytes copied so far; fewer than wanted once the stream has ended
   unsigned char bytes[peek_capacity] = {};
@@ -83,8 +84,9 @@ bool refill(ByteStream& stream);
 // false when too many peeks wait already; the bytes are then not looked at.
 bool start_peek(ByteStream& stream, int code, int context, int wanted);
 
-// Takes the oldest peek once its bytes are all there, or, after the end of the stream or with
-// `ended` (the scan stops here), as far as it got. Returns false when there is none to take.
+// Takes the oldest peek once its bytes are all there and the stream's position has passed them,
+// or, with `ended` (the scan stops here), as far as it got. Returns false when there is none to
+// take.
 bool take_peek(ByteStream& stream, Peek& peek, bool ended = false);
 
 // Returns the next byte, 0 to 255, or -1 at the end of the stream.

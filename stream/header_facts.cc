@@ -68,7 +68,7 @@ void note_first_sequence_header(HeaderFacts& facts, ByteStream& stream) {
   start_peek(stream, sequence_header_code, 0, sequence_header_bytes);
 }
 
-void note_scan_code(HeaderFacts& facts, ByteStream& stream, int code) {
+int header_bytes_wanted(HeaderFacts& facts, int code) {
   if (code == picture_start_code) {
     facts.past_first_gop_or_picture = true;
   } else if (code == sequence_header_code) {
@@ -76,18 +76,34 @@ void note_scan_code(HeaderFacts& facts, ByteStream& stream, int code) {
   } else if (code == group_start_code) {
     ++facts.gops;
     facts.past_first_gop_or_picture = true;
-    start_peek(stream, code, 0, gop_header_bytes);
-  } else if (code == extension_start_code && !facts.past_first_gop_or_picture && facts.mpeg == 1) {
-    start_peek(stream, code, 0, extension_bytes);
+    return gop_header_bytes;
+  } else if (code == extension_start_code && !facts.past_first_gop_or_picture &&
+             facts.mpeg == 1) {
+    return extension_bytes;
   }
+  return 0;
+}
+
+void take_header(HeaderFacts& facts, const Peek& peek) {
+  if (peek.code == sequence_header_code) take_sequence_header(facts, peek);
+  if (peek.code == extension_start_code) take_extension(facts, peek);
+  if (peek.code == group_start_code) take_gop_header(facts, peek);
+}
+
+void note_scan_code(HeaderFacts& facts, ByteStream& stream, int code) {
+  const int wanted = header_bytes_wanted(facts, code);
+  if (wanted != 0) start_peek(stream, code, 0, wanted);
 }
 
 void take_header_bytes(HeaderFacts& facts, ByteStream& stream, bool ended) {
+  const long long end = position(stream);
   Peek peek;
   while (take_peek(stream, peek, ended)) {
-    if (peek.code == sequence_header_code) take_sequence_header(facts, peek);
-    if (peek.code == extension_start_code) take_extension(facts, peek);
-    if (peek.code == group_start_code) take_gop_header(facts, peek);
+    // Where the scan stops, bytes past it were never the stream's to look at.
+    if (ended && peek.start + peek.have > end) {
+      peek.have = static_cast<int>(end > peek.start ? end - peek.start : 0);
+    }
+    take_header(facts, peek);
   }
 }
 

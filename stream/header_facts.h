@@ -28,12 +28,19 @@ struct HeaderFacts {
 // as the stream passes them.
 void note_first_sequence_header(HeaderFacts& facts, ByteStream& stream);
 
-// Notes a code that the scan found, with the stream just after it: counts headers, and looks at
-// the bytes of GOP headers and of an extension that follows the first sequence header.
+// Notes a code that the scan found: counts headers, and returns how many of the bytes after it
+// the facts look at (GOP headers, and an extension that follows the first sequence header), or 0.
+int header_bytes_wanted(HeaderFacts& facts, int code);
+
+// Takes in the bytes after a code that header_bytes_wanted asked for, as far as they go.
+void take_header(HeaderFacts& facts, const Peek& peek);
+
+// Notes a code that the scan found, with the stream just after it, and looks at the bytes that
+// header_bytes_wanted asks for as the stream passes them.
 void note_scan_code(HeaderFacts& facts, ByteStream& stream, int code);
 
 // Takes in the bytes looked at so far; with `ended`, also those of headers cut short, which is
-// called once where the scan stops.
+// called once where the scan stops: a header's bytes count up to there and no further.
 void take_header_bytes(HeaderFacts& facts, ByteStream& stream, bool ended);
 
 // The frame rate as a reduced fraction, "30000/1001" or "25/1"; empty where it is unknown or its

@@ -29,8 +29,20 @@ void track_pattern(StreamStats& stats, int coding_type) {
 
 void count_picture(FileResult& result, int is_picture, ByteStream& stream,
                    const ReportWriter& writer) {
-  StreamStats& stats = result.stream_stats;
   const long long here = position(stream);
+  if (is_picture == 0) {
+    count_picture_at(result, 0, here, -1, -1, writer);
+    return;
+  }
+  // picture_header: temporal_reference (10 bits), then picture_coding_type (3 bits).
+  const int b0 = read_byte(stream);
+  const int c = read_byte(stream);
+  count_picture_at(result, 1, here, b0, c, writer);
+}
+
+void count_picture_at(FileResult& result, int is_picture, long long here, int b0, int c,
+                      const ReportWriter& writer) {
+  StreamStats& stats = result.stream_stats;
   const long long bytes = here - stats.last_pos;
   stats.last_pos = here;
   // Before the first picture prev_type is 0, so the bytes ahead of it belong to no type;
@@ -44,9 +56,6 @@ void count_picture(FileResult& result, int is_picture, ByteStream& stream,
   }
   if (is_picture == 0) return;
 
-  // picture_header: temporal_reference (10 bits), then picture_coding_type (3 bits).
-  const int b0 = read_byte(stream);
-  const int c = read_byte(stream);
   const int coding_type = (c >> 3) & 7;  // an end of stream gives -1, and so type 7
   stats.prev_type = coding_type;
   if (coding_type >= i_picture && coding_type <= b_picture) {

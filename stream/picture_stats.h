@@ -15,3 +15,9 @@ void reset_stream_stats(FileResult& result);
 // only attributes the last picture's bytes.
 void count_picture(FileResult& result, int is_picture, ByteStream& stream,
                    const ReportWriter& writer);
+
+// The same for a picture whose start code ends at stream position `here` and whose two header
+// bytes are b0 and c (-1 each where the stream ended first); with is_picture 0, `here` is where
+// the scan ended and the bytes are not looked at.
+void count_picture_at(FileResult& result, int is_picture, long long here, int b0, int c,
+                      const ReportWriter& writer);

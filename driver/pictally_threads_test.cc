@@ -1,0 +1,64 @@
+// End-to-end tests of the scan spread over threads: large files give, in every format, what one
+// thread gives, byte for byte, standard output and standard error merged.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/expected_reports.h"
+#include "tests/run_binary.h"
+#include "tests/stream_builder.h"
+
+namespace {
+
+// About 9 MiB: GOPs of 15 pictures of 1,500 to 4,500 bytes, some of all eight coding types, a
+// second sequence header now and then; `end_at` pictures in, a sequence-end code, and more
+// pictures after it that the scan never meets.
+std::string large_stream(int pictures, int end_at) {
+  std::mt19937 random(2026);
+  Bytes stream;
+  add_sequence_header(stream, 352, 288);
+  for (int i = 0; i < pictures; ++i) {
+    if (i == end_at) add_sequence_end(stream);
+    if (i % 15 == 0) {
+      if (i % 150 == 0) add_sequence_header(stream, 352, 288);
+      add_gop_header(stream);
+    }
+    const int type = i % 15 == 0           ? 1
+                     : random() % 100 == 0 ? static_cast<int>(random() % 8)
+                     : i % 3 == 0          ? 2
+                                           : 3;
+    add_picture(stream, type, 1500 + static_cast<int>(random() % 3000));
+  }
+  return as_string(stream);
+}
+
+TEST(pictally_threads, large_files_read_by_threads_as_by_one) {
+  ScratchFolder folder;
+  folder.write("ends.m1v", large_stream(3500, 3000));
+  folder.write("cut.m1v", large_stream(3000, -1));
+  folder.write("small.m1v", twelve_stream());
+  for (const char* options : {"-2", "-3", "-1", "--json", "--csv", "--pictures", "--svg"}) {
+    SCOPED_TRACE(options);
+    const std::string files = " ends.m1v small.m1v missing.m1v cut.m1v";
+    const RunResult one =
+        run_pictally_binary(folder.path(), std::string("--threads=1 ") + options + files, true);
+    ASSERT_NE(one.out, "");
+    for (const char* threads : {"--threads=2 ", "--threads=7 ", ""}) {
+      SCOPED_TRACE(threads);
+      expect_run(run_pictally_binary(folder.path(), threads + std::string(options) + files, true),
+                 one.out, "", one.status);
+    }
+  }
+}
+
+TEST(pictally_threads, a_bad_thread_count_is_a_usage_error) {
+  ScratchFolder folder;
+  for (const char* count : {"0", "", "x", "-1", "2.5"}) {
+    SCOPED_TRACE(count);
+    expect_run(run_pictally_binary(folder.path(), std::string("--threads=") + count + " a.m1v"), "",
+               "Error: --threads needs a whole number from 1 up.\n" + usage_text, 2);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// Segments read and searched by worker threads, handed back in file order, and the accounting
+// of their codes as the one-thread scan would meet them.
+#include "stream/parallel_scan.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/platform.h"
+#include "stream/header_facts.h"
+#include "stream/output.h"
+#include "stream/picture_stats.h"
+#include "stream/prefix_scan.h"
+#include "stream/start_codes.h"
+
+int scan_threads = 1;
+
+int default_scan_threads() {
+  // Beyond eight, threads wait on memory rather than on each other.
+  return std::clamp(available_processors(), 1, 8);
+}
+
+void find_scan_codes(const unsigned char* bytes, long long first, long long from, long long to,
+                     long long end, std::vector<ScanCode>& codes) {
+  const long long stop = std::min(to, end);
+  if (stop <= from) return;
+  // The search runs from `first` with no zeros carried: a prefix ending at `from` or later is
+  // then found exactly, since the two bytes before it are in the buffer or before the start.
+  const unsigned char* at = bytes;
+  const unsigned char* const limit = bytes + (stop - first);
+  int zeros = 0;
+  while (at < limit) {
+    const unsigned char* after = find_scan_prefix(at, limit, zeros);
+    if (after == nullptr) return;
+    const long long one = first + (after - 1 - bytes);
+    // The search restarts after the value byte; a prefix cannot use the 0x01 before it as a zero.
+    at = after;
+    zeros = 0;
+    if (one < from) continue;
+    ScanCode code;
+    code.at = one;
+    const long long value_at = one + 1;
+    if (value_at < end) {
+      code.value = bytes[value_at - first];
+      // A prefix at the end of the searched range is reported whatever its value.
+      if (!is_scan_code(code.value)) continue;
+      const long long kept = std::min<long long>(peek_capacity, end - value_at - 1);
+      code.have = static_cast<int>(std::max(kept, 0LL));
+      if (code.have > 0) std::memcpy(code.after, bytes + (value_at + 1 - first), code.have);
+    }
+    codes.push_back(code);
+  }
+}
+
+namespace {
+
+// One segment in flight: read and searched by a worker, then taken by the accounting.
+struct Segment {
+  long long offset = 0;               // stream position of its first byte
+  std::vector<unsigned char> buffer;  // 2 bytes before it, itself, and bytes after it
+  std::vector<ScanCode> codes;
+  long long end = 0;  // where the stream's bytes in it end
+  bool last = false;  // the stream ended, or a read failed, in it
+  std::string error;
+  bool ready = false;
+};
+
+// The bytes read past a segment's end, for the value byte and the bytes after a code whose
+// prefix ends in it.
+constexpr std::size_t tail_bytes = 2 + peek_capacity;
+
+struct Pipeline {
+  const ScanPlan& plan;
+  ReadAt read_at;
+  void* source;
+  long long start;
+  std::vector<Segment> ring;
+  std::mutex mutex;
+  std::condition_variable changed;
+  long long next_to_read = 0;  // the index of the next segment a worker takes
+  long long next_to_take = 0;  // the index of the next segment the accounting takes
+  bool stopping = false;
+};
+
+// Reads [offset, offset + size) into buffer, reading on until a read returns nothing; returns
+// the bytes read and sets `failed` when a read failed.
+std::size_t read_fully(Pipeline& pipeline, unsigned char* buffer, std::size_t size,
+                       long long offset, std::string& error, bool& failed) {
+  std::size_t got = 0;
+  while (got < size) {
+    const long long n = pipeline.read_at(pipeline.source, buffer + got, size - got,
+                                         offset + static_cast<long long>(got), error);
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+void fill_segment(Pipeline& pipeline, Segment& segment, long long index) {
+  const long long segment_bytes = static_cast<long long>(pipeline.plan.segment_bytes);
+  const long long offset = pipeline.start + index * segment_bytes;
+  // The two bytes before a segment decide a prefix at its start; the first starts the search.
+  const long long before = index == 0 ? 0 : 2;
+  const long long first = offset - before;
+  const std::size_t wanted = static_cast<std::size_t>(before + segment_bytes) + tail_bytes;
+  segment.buffer.resize(wanted);
+  segment.codes.clear();
+  segment.error.clear();
+  bool failed = false;
+  const std::size_t got =
+      read_fully(pipeline, segment.buffer.data(), wanted, first, segment.error, failed);
+  segment.offset = offset;
+  segment.end = first + static_cast<long long>(got);
+  // The stream ends in this segment when its own bytes are not all there; bytes missing only from
+  // the tail are the next segment's to find missing.
+  segment.last = segment.end < offset + segment_bytes;
+  if (!failed) segment.error.clear();
+  find_scan_codes(segment.buffer.data(), first, offset, offset + segment_bytes, segment.end,
+                  segment.codes);
+}
+
+void work(Pipeline& pipeline) {
+  for (;;) {
+    long long index;
+    {
+      std::unique_lock<std::mutex> lock(pipeline.mutex);
+      // A bounded number of segments in flight: one a slot of the ring.
+      pipeline.changed.wait(lock, [&] {
+        return pipeline.stopping ||
+               pipeline.next_to_read <
+                   pipeline.next_to_take + static_cast<long long>(pipeline.ring.size());
+      });
+      if (pipeline.stopping) return;
+      index = pipeline.next_to_read++;
+    }
+    Segment& segment = pipeline.ring[static_cast<std::size_t>(index) % pipeline.ring.size()];
+    fill_segment(pipeline, segment, index);
+    {
+      std::lock_guard<std::mutex> lock(pipeline.mutex);
+      segment.ready = true;
+    }
+    pipeline.changed.notify_all();
+  }
+}
+
+// The accounting of the codes, in file order: the one-thread scan's take_code and count_picture
+// over codes found ahead of it.
+struct Accounting {
+  FileResult& result;
+  const ReportWriter& writer;
+  long long restart;          // where the one-thread scan's search would go on
+  std::vector<Peek> headers;  // header bytes to take once the scan has passed them
+  bool done = false;
+  long long end = 0;
+
+  // Takes the header bytes that lie wholly before `before`, which the scan has reached.
+  void take_headers(long long before, bool ended) {
+    std::size_t kept = 0;
+    for (Peek& peek : headers) {
+      if (!ended && peek.start + peek.wanted > before) {
+        headers[kept++] = peek;
+        continue;
+      }
+      if (peek.start + peek.have > before) {
+        peek.have = static_cast<int>(std::max(0LL, before - peek.start));
+      }
+      take_header(result.facts, peek);
+    }
+    headers.resize(kept);
+  }
+
+  void take(const ScanCode& code) {
+    // The search does not look back before where it goes on: a prefix needs its two zero bytes
+    // after the bytes the scan consumed.
+    if (done || code.at - 2 < restart || code.value < 0) return;
+    const long long here = code.at + 2;  // just after the value byte
+    take_headers(code.at - 2, false);
+    if (code.value == sequence_end_code) {
+      result.end_code = true;
+      done = true;
+      end = here;
+      return;
+    }
+    const int wanted = header_bytes_wanted(result.facts, code.value);
+    if (wanted != 0) {
+      Peek peek;
+      peek.code = code.value;
+      peek.start = here;
+      peek.wanted = wanted;
+      peek.have = std::min(wanted, code.have);
+      std::memcpy(peek.bytes, code.after, static_cast<std::size_t>(peek.have));
+      headers.push_back(peek);
+    }
+    restart = here;
+    if (code.value == picture_start_code) {
+      const int b0 = code.have >= 1 ? code.after[0] : -1;
+      const int c = code.have >= 2 ? code.after[1] : -1;
+      count_picture_at(result, 1, here, b0, c, writer);
+      restart += std::min(2, code.have);
+    }
+    if (output_failed) {
+      done = true;
+      end = restart;
+    }
+  }
+};
+
+}  // namespace
+
+long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long long start,
+                           const ScanPlan& plan, ReadAt read_at, void* source,
+                           const std::vector<Peek>& headers) {
+  Pipeline pipeline{plan, read_at, source, start, {}, {}, {}, 0, 0, false};
+  const int threads = std::max(1, plan.threads);
+  pipeline.ring.resize(static_cast<std::size_t>(2 * threads));
+  std::vector<std::thread> workers;
+  for (int i = 0; i < threads; ++i) workers.emplace_back(work, std::ref(pipeline));
+
+  Accounting accounting{result, writer, start, headers, false, 0};
+  for (;;) {
+    Segment& segment =
+        pipeline.ring[static_cast<std::size_t>(pipeline.next_to_take) % pipeline.ring.size()];
+    {
+      std::unique_lock<std::mutex> lock(pipeline.mutex);
+      pipeline.changed.wait(lock, [&] { return segment.ready; });
+    }
+    for (const ScanCode& code : segment.codes) accounting.take(code);
+    if (!accounting.done && segment.last) {
+      // The stream ends in this segment, or a read failed there: the scan ends with its bytes.
+      accounting.done = true;
+      accounting.end = std::max(segment.end, accounting.restart);
+      result.eof_error = true;
+      result.read_error = segment.error;
+    }
+    const bool finished = accounting.done;
+    {
+      std::lock_guard<std::mutex> lock(pipeline.mutex);
+      segment.ready = false;
+      ++pipeline.next_to_take;
+      if (finished) pipeline.stopping = true;
+    }
+    pipeline.changed.notify_all();
+    if (finished) break;
+  }
+  for (std::thread& worker : workers) worker.join();
+  accounting.take_headers(accounting.end, true);
+  return accounting.end;
+}

@@ -58,12 +58,18 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
   -n level3 "$pictally -3 big.m1v > /dev/null" \
   -n level3-file "$pictally -3 big.m1v > report.txt" \
   -n level2-pipe "$pictally -2 big.m1v | cat > /dev/null" \
+  -n one-thread "$pictally --threads=1 -3 big.m1v > report.txt" \
+  -n cat-pinned 'taskset -c 0,1 cat big.m1v > /dev/null' \
+  -n level3-pinned "taskset -c 0,1 $pictally -3 big.m1v > report.txt" \
+  -n level2-pinned "taskset -c 0,1 $pictally -2 big.m1v | cat > /dev/null" \
   -n level1 "$pictally -1 big.m1v > /dev/null" \
   -n demux-program "$pictally --demux -3 big.mpg > /dev/null" \
   -n demux-transport "$pictally --demux -3 big.ts > /dev/null" \
   -n bytewise3 "$bytewise -3 big.m1v > /dev/null" \
   -n cat-files 'cat small/* > /dev/null' \
-  -n files-level2 "$pictally -2 'small/*' > /dev/null" >/dev/null 2>&1
+  -n files-level2 "$pictally -2 'small/*' > /dev/null" \
+  -n cat-files-pinned 'taskset -c 0,1 cat small/* > /dev/null' \
+  -n files-level2-pinned "taskset -c 0,1 $pictally -2 'small/*' > /dev/null" >/dev/null 2>&1
 
 # Peak resident set in KiB; a premature-end error does not matter here.
 peak() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -n 1; }
@@ -76,17 +82,25 @@ if (cd "$top" && cmake --preset test && cmake --build --preset test --target pic
     --benchmark_format=csv 2>/dev/null | tail -n 1)
 fi
 
-python3 - "$mid_kib" "$big_kib" "$sort_line" <<'PY'
+processors=$(nproc)
+python3 - "$mid_kib" "$big_kib" "$sort_line" "$processors" <<'PY'
 import json, sys
-mid_kib, big_kib, sort_line = sys.argv[1:4]
+mid_kib, big_kib, sort_line, processors = sys.argv[1:5]
 median = {r["command"]: r["median"] for r in json.load(open("times.json"))["results"]}
 cat, files = median["cat"], median["cat-files"]
 rows = [
     ("cat big.m1v > /dev/null", f"{cat * 1000:.0f} ms", "1.00", "-"),
     ("pictally -3 big.m1v > report.txt", f"{median['level3-file'] * 1000:.0f} ms",
-     f"{median['level3-file'] / cat:.2f}", "at most 1.2"),
+     f"{median['level3-file'] / cat:.2f}", "at most 0.6"),
     ("pictally -2 big.m1v \\| cat > /dev/null", f"{median['level2-pipe'] * 1000:.0f} ms",
-     f"{median['level2-pipe'] / cat:.2f}", "at most 1.2"),
+     f"{median['level2-pipe'] / cat:.2f}", "at most 0.6"),
+    ("taskset -c 0,1 cat big.m1v", f"{median['cat-pinned'] * 1000:.0f} ms", "1.00", "-"),
+    ("taskset -c 0,1 pictally -3 big.m1v > report.txt", f"{median['level3-pinned'] * 1000:.0f} ms",
+     f"{median['level3-pinned'] / median['cat-pinned']:.2f}", "at most 0.9 of pinned cat"),
+    ("taskset -c 0,1 pictally -2 big.m1v \\| cat", f"{median['level2-pinned'] * 1000:.0f} ms",
+     f"{median['level2-pinned'] / median['cat-pinned']:.2f}", "at most 0.9 of pinned cat"),
+    ("pictally --threads=1 -3 big.m1v > report.txt", f"{median['one-thread'] * 1000:.0f} ms",
+     f"{median['one-thread'] / cat:.2f}", "at most 1.8"),
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
     ("pictally --demux -3 big.mpg (program stream)", f"{median['demux-program'] * 1000:.0f} ms",
      f"{median['demux-program'] / cat:.2f}",
@@ -99,13 +113,19 @@ rows = [
      f"pictally {median['bytewise3'] / median['level3']:.0f} times faster"),
     ("cat small/* > /dev/null (10,000 files)", f"{files * 1000:.0f} ms", "1.00", "-"),
     ("pictally -2 'small/*' (10,000 files)", f"{median['files-level2'] * 1000:.0f} ms",
-     f"{median['files-level2'] / files:.2f}", "at most 1.0"),
+     f"{median['files-level2'] / files:.2f}", "at most 0.5"),
+    ("taskset -c 0,1 cat small/*", f"{median['cat-files-pinned'] * 1000:.0f} ms", "1.00", "-"),
+    ("taskset -c 0,1 pictally -2 'small/*'", f"{median['files-level2-pinned'] * 1000:.0f} ms",
+     f"{median['files-level2-pinned'] / median['cat-files-pinned']:.2f}", "at most 0.8 of pinned cat"),
     ("peak memory, pictally -3 on 10 MiB", f"{int(mid_kib) / 1024:.1f} MiB", "-", "at most 16 MiB"),
-    ("peak memory, pictally -3 on 1 GiB", f"{int(big_kib) / 1024:.1f} MiB", "-", "the same"),
+    ("peak memory, pictally -3 on 1 GiB (default threads)", f"{int(big_kib) / 1024:.1f} MiB", "-",
+     "at most 32 MiB"),
 ]
 if sort_line:
     fields = sort_line.split(",")  # name, iterations, real_time, cpu_time, time_unit, ...
     rows.append(("ordering 100,000 records", f"{float(fields[2]):.1f} {fields[4]}", "-", "under 50 ms"))
+print(f"{processors} processors")
+print()
 print("| measurement | median | ratio to cat | target |")
 print("| --- | --- | --- | --- |")
 for row in rows:

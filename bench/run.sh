@@ -63,9 +63,9 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
   -n level3-pinned "taskset -c 0,1 $pictally -3 big.m1v > report.txt" \
   -n level2-pinned "taskset -c 0,1 $pictally -2 big.m1v | cat > /dev/null" \
   -n level1 "$pictally -1 big.m1v > /dev/null" \
-  -n demux-program "$pictally --demux -3 big.mpg > /dev/null" \
-  -n demux-transport "$pictally --demux -3 big.ts > /dev/null" \
-  -n bytewise3 "$bytewise -3 big.m1v > /dev/null" \
+  -n demux-program "$pictally --demux -3 big.mpg > report.txt" \
+  -n demux-transport "$pictally --demux -3 big.ts > report.txt" \
+  -n bytewise3 "$bytewise --threads=1 -3 big.m1v > report.txt" \
   -n cat-files 'cat small/* > /dev/null' \
   -n files-level2 "$pictally -2 'small/*' > /dev/null" \
   -n cat-files-pinned 'taskset -c 0,1 cat small/* > /dev/null' \
@@ -104,20 +104,21 @@ rows = [
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
     ("pictally --demux -3 big.mpg (program stream)", f"{median['demux-program'] * 1000:.0f} ms",
      f"{median['demux-program'] / cat:.2f}",
-     f"{median['demux-program'] / median['level3']:.2f} x big.m1v (at most 1.3)"),
+     f"{median['demux-program'] / median['one-thread']:.2f} x big.m1v on one thread (at most 1.3)"),
     ("pictally --demux -3 big.ts (transport stream)", f"{median['demux-transport'] * 1000:.0f} ms",
      f"{median['demux-transport'] / cat:.2f}",
-     f"{median['demux-transport'] / median['level3']:.2f} x big.m1v (at most 1.5)"),
-    ("byte-by-byte search, 8 KiB reads: pictally -3 big.m1v", f"{median['bytewise3'] * 1000:.0f} ms",
-     f"{median['bytewise3'] / cat:.2f}",
-     f"pictally {median['bytewise3'] / median['level3']:.0f} times faster"),
+     f"{median['demux-transport'] / median['one-thread']:.2f} x big.m1v on one thread (at most 1.5)"),
+    ("byte-by-byte search, 8 KiB reads, one thread: pictally -3 big.m1v",
+     f"{median['bytewise3'] * 1000:.0f} ms", f"{median['bytewise3'] / cat:.2f}",
+     f"{median['bytewise3'] / median['one-thread']:.1f} x the bulk search on one thread"),
     ("cat small/* > /dev/null (10,000 files)", f"{files * 1000:.0f} ms", "1.00", "-"),
     ("pictally -2 'small/*' (10,000 files)", f"{median['files-level2'] * 1000:.0f} ms",
      f"{median['files-level2'] / files:.2f}", "at most 0.5"),
     ("taskset -c 0,1 cat small/*", f"{median['cat-files-pinned'] * 1000:.0f} ms", "1.00", "-"),
     ("taskset -c 0,1 pictally -2 'small/*'", f"{median['files-level2-pinned'] * 1000:.0f} ms",
      f"{median['files-level2-pinned'] / median['cat-files-pinned']:.2f}", "at most 0.8 of pinned cat"),
-    ("peak memory, pictally -3 on 10 MiB", f"{int(mid_kib) / 1024:.1f} MiB", "-", "at most 16 MiB"),
+    ("peak memory, pictally -3 on 10 MiB (default threads)", f"{int(mid_kib) / 1024:.1f} MiB", "-",
+     "at most 16 MiB"),
     ("peak memory, pictally -3 on 1 GiB (default threads)", f"{int(big_kib) / 1024:.1f} MiB", "-",
      "at most 32 MiB"),
 ]

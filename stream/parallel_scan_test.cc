@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
@@ -220,6 +221,52 @@ TEST(parallel_scan, codes_found_as_defined_at_every_segment_cut) {
     }
     // 0x01 at 3 (value 00), 7 (B2, passed over), 11 (B8), 18 (no value byte).
     EXPECT_EQ(found, (std::vector<long long>{3, 0x00, 11, 0xB8, 18, -1}));
+  }
+}
+
+// A stream that shrinks to `new_size` bytes once `reads` reads have been made.
+struct Shrinking {
+  const Bytes* bytes;
+  long long new_size;
+  int reads;
+  std::atomic<int> made{0};
+};
+long long read_shrinking(void* source, unsigned char* buffer, std::size_t size, long long offset,
+                         std::string&) {
+  Shrinking& stream = *static_cast<Shrinking*>(source);
+  const long long length =
+      stream.made++ < stream.reads ? static_cast<long long>(stream.bytes->size()) : stream.new_size;
+  const long long got = std::max(0LL, std::min(length - offset, static_cast<long long>(size)));
+  if (got > 0) std::memcpy(buffer, stream.bytes->data() + offset, static_cast<std::size_t>(got));
+  return got;
+}
+
+TEST(parallel_scan, a_stream_that_shrinks_while_read_ends_with_sound_figures) {
+  Bytes input = pictures_stream(352, 240, std::string(400, 'I') + std::string(400, 'P'));
+  for (const long long new_size : {0LL, 1000LL, 40000LL}) {
+    for (const int reads : {0, 3, 20}) {
+      SCOPED_TRACE("to " + std::to_string(new_size) + " after " + std::to_string(reads));
+      Shrinking source{&input, new_size, reads};
+      FileResult result;
+      report_level = 2;
+      told.clear();
+      const long long end =
+          scan_in_parallel(result, recorder, 12, ScanPlan{4, 1000}, read_shrinking, &source, {});
+      count_picture_at(result, 0, end, -1, -1, recorder);
+      report_level = 3;
+      // The scan ends, where some read came back short, with no figure negative and no more
+      // bytes than the stream held; every picture it counted lies inside what it read.
+      EXPECT_TRUE(result.eof_error);
+      EXPECT_GE(end, 12);
+      EXPECT_LE(end, static_cast<long long>(input.size()));
+      long long bytes = 0;
+      for (const TypeStats& type : result.stream_stats.type_stats) {
+        EXPECT_GE(type.bytes, 0);
+        bytes += type.bytes;
+      }
+      EXPECT_LE(bytes, end);
+      EXPECT_LE(result.stream_stats.total_pictures * 100, end);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "stream/start_codes.h"
 #include "stream/stream.h"
 #include "summary/summary.h"
+#include "tests/result_text.h"
 #include "tests/stream_builder.h"
 
 namespace {
@@ -37,26 +38,6 @@ std::vector<FileResult> analyze_streams(const std::vector<Bytes>& streams, int l
   testing::internal::GetCapturedStderr();
   report_level = 3;
   return results;
-}
-
-// Every figure of a result, as text to compare.
-std::string figures_of(const FileResult& result) {
-  const StreamStats& stats = result.stream_stats;
-  std::string text = std::to_string(result.width) + "x" + std::to_string(result.height);
-  for (const TypeStats& type : stats.type_stats) {
-    text += " " + std::to_string(type.pictures) + "/" + std::to_string(type.bytes);
-  }
-  text += " total " + std::to_string(stats.total_pictures) + " bytes " +
-          std::to_string(result.file_bytes) + " recurs " + std::to_string(stats.pattern_recurs) +
-          " index " + std::to_string(stats.pattern_index) + " pattern";
-  TypeRunsCursor cursor;
-  for (long long e = 0; e < stats.pattern_index; ++e) {
-    text += static_cast<char>('0' + next_type(stats.gop_pattern, cursor));
-  }
-  text += " ratio " + std::to_string(result.figures.ratio) + " eof " +
-          std::to_string(result.eof_error) + " gops " + std::to_string(result.facts.gops) +
-          " closed " + std::to_string(result.facts.closed_gops);
-  return text;
 }
 
 // True when the stream gets a report: its first start code is a sequence header.
@@ -175,7 +156,7 @@ TEST(analyze_file, a_report_does_not_depend_on_the_files_before) {
     for (int level = 1; level <= 3; ++level) {
       const FileResult alone = analyze_streams({stream}, level).back();
       const FileResult after = analyze_streams({earlier1, earlier2, stream}, level).back();
-      EXPECT_EQ(figures_of(after), figures_of(alone)) << "level " << level;
+      EXPECT_EQ(describe_result(after), describe_result(alone)) << "level " << level;
     }
   }
 }

@@ -36,8 +36,16 @@ Bytes pack_bits(std::initializer_list<std::pair<int, unsigned>> fields) {
 // A sequence header of 352x240 with the given fields.
 void add_header(Bytes& stream, unsigned aspect, unsigned rate_code, unsigned bit_rate_value) {
   add_start_code(stream, 0xB3);
-  const Bytes fields = pack_bits({{12, 352}, {12, 240}, {4, aspect}, {4, rate_code},
-                                  {18, bit_rate_value}, {1, 1}, {10, 20}, {1, 0}, {1, 0}, {1, 0}});
+  const Bytes fields = pack_bits({{12, 352},
+                                  {12, 240},
+                                  {4, aspect},
+                                  {4, rate_code},
+                                  {18, bit_rate_value},
+                                  {1, 1},
+                                  {10, 20},
+                                  {1, 0},
+                                  {1, 0},
+                                  {1, 0}});
   stream.insert(stream.end(), fields.begin(), fields.end());
 }
 
@@ -46,9 +54,18 @@ void add_header(Bytes& stream, unsigned aspect, unsigned rate_code, unsigned bit
 void add_extension(Bytes& stream, unsigned id, unsigned bit_rate_extension, unsigned rate_n,
                    unsigned rate_d) {
   add_start_code(stream, 0xB5);
-  const Bytes fields =
-      pack_bits({{4, id}, {8, 0x48}, {1, 1}, {2, 1}, {2, 0}, {2, 0}, {12, bit_rate_extension},
-                 {1, 1}, {8, 0}, {1, 0}, {2, rate_n}, {5, rate_d}});
+  const Bytes fields = pack_bits({{4, id},
+                                  {8, 0x48},
+                                  {1, 1},
+                                  {2, 1},
+                                  {2, 0},
+                                  {2, 0},
+                                  {12, bit_rate_extension},
+                                  {1, 1},
+                                  {8, 0},
+                                  {1, 0},
+                                  {2, rate_n},
+                                  {5, rate_d}});
   stream.insert(stream.end(), fields.begin(), fields.end());
 }
 
@@ -79,8 +96,8 @@ std::string describe(const HeaderFacts& facts) {
   return "mpeg " + std::to_string(facts.mpeg) + ", rate " + frame_rate_text(facts) + ", bits " +
          std::to_string(bit_rate(facts)) + ", aspect " + std::to_string(facts.aspect_ratio_code) +
          ", headers " + std::to_string(facts.sequence_headers) + ", gops " +
-         std::to_string(facts.gops) + " closed " + std::to_string(facts.closed_gops) +
-         " broken " + std::to_string(facts.broken_links);
+         std::to_string(facts.gops) + " closed " + std::to_string(facts.closed_gops) + " broken " +
+         std::to_string(facts.broken_links);
 }
 
 TEST(header_facts, read_from_headers_wherever_blocks_cut_them) {
@@ -99,16 +116,18 @@ TEST(header_facts, read_from_headers_wherever_blocks_cut_them) {
     add_gop(s, false, true);
     add_picture(s, 2, 20);
     add_sequence_end(s);
-    cases.push_back({"MPEG-1", s, "mpeg 1, rate 25/1, bits 1000000, aspect 1, headers 2, gops 2 "
-                                  "closed 1 broken 1"});
+    cases.push_back({"MPEG-1", s,
+                     "mpeg 1, rate 25/1, bits 1000000, aspect 1, headers 2, gops 2 "
+                     "closed 1 broken 1"});
   }
   {
     Bytes s;  // 0x3FFFF marks a variable rate; frame_rate_code 1 is 24000/1001
     add_header(s, 3, 1, 0x3FFFF);
     add_gop(s, true, true);
     add_picture(s, 1, 20);
-    cases.push_back({"variable rate", s, "mpeg 1, rate 24000/1001, bits -1, aspect 3, headers "
-                                         "1, gops 1 closed 1 broken 1"});
+    cases.push_back({"variable rate", s,
+                     "mpeg 1, rate 24000/1001, bits -1, aspect 3, headers "
+                     "1, gops 1 closed 1 broken 1"});
   }
   {
     Bytes s;  // MPEG-2: a display extension, then the sequence extension: 25 x 2/1, and the bit
@@ -118,16 +137,18 @@ TEST(header_facts, read_from_headers_wherever_blocks_cut_them) {
     add_extension(s, 1, 1, 1, 0);
     add_gop(s, false, false);
     add_picture(s, 1, 20);
-    cases.push_back({"MPEG-2", s, "mpeg 2, rate 50/1, bits 104897600, aspect 2, headers 1, "
-                                  "gops 1 closed 0 broken 0"});
+    cases.push_back({"MPEG-2", s,
+                     "mpeg 2, rate 50/1, bits 104897600, aspect 2, headers 1, "
+                     "gops 1 closed 0 broken 0"});
   }
   {
     Bytes s;  // 30000/1001 x 2/2 reduces to 30000/1001
     add_header(s, 2, 4, 100);
     add_extension(s, 1, 0, 1, 1);
     add_picture(s, 1, 20);
-    cases.push_back({"reduced fraction", s, "mpeg 2, rate 30000/1001, bits 40000, aspect 2, "
-                                            "headers 1, gops 0 closed 0 broken 0"});
+    cases.push_back({"reduced fraction", s,
+                     "mpeg 2, rate 30000/1001, bits 40000, aspect 2, "
+                     "headers 1, gops 0 closed 0 broken 0"});
   }
   {
     Bytes s;  // an extension after the first GOP is not the sequence's; code 9 is reserved
@@ -135,22 +156,25 @@ TEST(header_facts, read_from_headers_wherever_blocks_cut_them) {
     add_gop(s, true, false);
     add_extension(s, 1, 0, 0, 0);
     add_picture(s, 1, 20);
-    cases.push_back({"late extension", s, "mpeg 1, rate , bits 40000, aspect 1, headers 1, gops 1 "
-                                          "closed 1 broken 0"});
+    cases.push_back({"late extension", s,
+                     "mpeg 1, rate , bits 40000, aspect 1, headers 1, gops 1 "
+                     "closed 1 broken 0"});
   }
   {
     Bytes s;  // cut inside the bit rate: the rate is known, the bit rate not
     add_header(s, 1, 3, 100);
     s.resize(4 + 5);
-    cases.push_back({"cut in the bit rate", s, "mpeg 1, rate 25/1, bits -1, aspect 1, headers 1, "
-                                               "gops 0 closed 0 broken 0"});
+    cases.push_back({"cut in the bit rate", s,
+                     "mpeg 1, rate 25/1, bits -1, aspect 1, headers 1, "
+                     "gops 0 closed 0 broken 0"});
   }
   {
     Bytes s;  // cut before the rate byte
     add_header(s, 1, 3, 100);
     s.resize(4 + 3);
-    cases.push_back({"cut before the rate", s, "mpeg 1, rate , bits -1, aspect -1, headers 1, gops "
-                                               "0 closed 0 broken 0"});
+    cases.push_back({"cut before the rate", s,
+                     "mpeg 1, rate , bits -1, aspect -1, headers 1, gops "
+                     "0 closed 0 broken 0"});
   }
   {
     Bytes s;  // a GOP header cut short counts, its flags unknown; an extension cut short makes the
@@ -159,14 +183,16 @@ TEST(header_facts, read_from_headers_wherever_blocks_cut_them) {
     add_extension(s, 1, 0, 1, 0);
     add_gop(s, true, true);
     s.resize(s.size() - 2);
-    cases.push_back({"cut GOP", s, "mpeg 2, rate 50/1, bits 40000, aspect 1, headers 1, gops 1 "
-                                   "closed 0 broken 0"});
+    cases.push_back({"cut GOP", s,
+                     "mpeg 2, rate 50/1, bits 40000, aspect 1, headers 1, gops 1 "
+                     "closed 0 broken 0"});
     Bytes t;
     add_header(t, 1, 3, 100);
     add_extension(t, 1, 0, 1, 0);
     t.resize(t.size() - 1);
-    cases.push_back({"cut extension", t, "mpeg 2, rate , bits -1, aspect 1, headers 1, gops 0 "
-                                         "closed 0 broken 0"});
+    cases.push_back({"cut extension", t,
+                     "mpeg 2, rate , bits -1, aspect 1, headers 1, gops 0 "
+                     "closed 0 broken 0"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

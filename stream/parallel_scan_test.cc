@@ -18,45 +18,14 @@
 #include "stream/picture_stats.h"
 #include "stream/start_codes.h"
 #include "summary/summary.h"
+#include "tests/result_text.h"
 #include "tests/stream_builder.h"
 
 namespace {
 
-// What the writer was told, in order.
-std::vector<std::string> told;
-void record_picture(const FileResult&, const PictureEvent& picture) {
-  told.push_back("picture " + std::to_string(picture.index) + " at " +
-                 std::to_string(picture.offset) + " type " + std::to_string(picture.coding_type) +
-                 " reference " + std::to_string(picture.temporal_reference));
-}
-void record_bytes(const FileResult&, const PictureEvent& picture, long long bytes) {
-  told.push_back("bytes " + std::to_string(picture.index) + ": " + std::to_string(bytes));
-}
-const ReportWriter recorder = [] {
-  ReportWriter writer;
-  writer.picture = record_picture;
-  writer.picture_bytes = record_bytes;
-  return writer;
-}();
-
-// Every figure of a result, and what the writer was told, as text to compare.
+// Every figure of a result and what the writer was told.
 std::string describe(const FileResult& result) {
-  const StreamStats& stats = result.stream_stats;
-  std::string text = std::to_string(result.width) + "x" + std::to_string(result.height);
-  for (const TypeStats& type : stats.type_stats) {
-    text += " " + std::to_string(type.pictures) + "/" + std::to_string(type.bytes);
-  }
-  text += " total " + std::to_string(stats.total_pictures) + " d " +
-          std::to_string(result.d_pictures) + " other " + std::to_string(result.other_pictures) +
-          " bytes " + std::to_string(result.file_bytes) + " recurs " +
-          std::to_string(stats.pattern_recurs) + " index " + std::to_string(stats.pattern_index) +
-          " eof " + std::to_string(result.eof_error) + " end " + std::to_string(result.end_code) +
-          " error " + result.read_error;
-  const HeaderFacts& facts = result.facts;
-  text += " facts " + std::to_string(facts.mpeg) + " " + frame_rate_text(facts) + " " +
-          std::to_string(bit_rate(facts)) + " " + std::to_string(facts.aspect_ratio_code) + " " +
-          std::to_string(facts.sequence_headers) + " " + std::to_string(facts.gops) + " " +
-          std::to_string(facts.closed_gops) + " " + std::to_string(facts.broken_links);
+  std::string text = describe_result(result);
   for (const std::string& line : told) text += "\n" + line;
   return text;
 }
@@ -118,6 +87,7 @@ std::string threads(const Bytes& input, long long fails_at, const ScanPlan& plan
       scan_in_parallel(result, recorder, position(stream), plan, read_memory, &memory, headers);
   count_picture_at(result, 0, end, -1, -1, recorder);
   result.file_bytes = end;
+  work_out_figures(result);
   report_level = 3;
   return describe(result);
 }

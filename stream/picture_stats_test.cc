@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stream/start_codes.h"
+#include "tests/result_text.h"
 #include "tests/stream_builder.h"
 
 namespace {
@@ -197,21 +198,8 @@ TEST(picture_stats, picture_cut_short_after_its_code_has_type_7) {
   }
 }
 
-// What a writer was told, one line an event.
-std::vector<std::string> told;
-void record_picture(const FileResult&, const PictureEvent& picture) {
-  told.push_back("picture " + std::to_string(picture.index) + " at " +
-                 std::to_string(picture.offset) + " type " + std::to_string(picture.coding_type) +
-                 " reference " + std::to_string(picture.temporal_reference));
-}
-void record_bytes(const FileResult&, const PictureEvent& picture, long long bytes) {
-  told.push_back("bytes " + std::to_string(picture.index) + ": " + std::to_string(bytes));
-}
-
 TEST(picture_stats, tells_the_writer_of_every_picture_and_its_bytes) {
-  ReportWriter writer;
-  writer.picture = record_picture;
-  writer.picture_bytes = record_bytes;
+  const ReportWriter& writer = recorder;
   told.clear();
   // Pictures of 100 bytes after a 12-byte sequence header; each header's bytes are 0x10 and
   // type << 3 | 4, so temporal_reference is 0x10 << 2 = 64 and the type's bits add nothing to it.

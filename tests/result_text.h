@@ -1,0 +1,17 @@
+// A file's result as text, and a writer that records what it is told: for tests that compare
+// two ways of analysing the same stream.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stream/file_result.h"
+
+// Every figure of a result: counts, bytes, pattern, ends and header facts, as text to compare.
+std::string describe_result(const FileResult& result);
+
+// What the recorder was told, a line an event, in order; cleared by the tests.
+extern std::vector<std::string> told;
+
+// A writer that appends a line to `told` for each picture and each picture's bytes.
+extern const ReportWriter recorder;

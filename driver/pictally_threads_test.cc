@@ -2,6 +2,7 @@
 // thread gives, byte for byte, standard output and standard error merged.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -45,6 +46,31 @@ TEST(pictally_threads, large_files_read_by_threads_as_by_one) {
         run_pictally_binary(folder.path(), std::string("--threads=1 ") + options + files, true);
     ASSERT_NE(one.out, "");
     for (const char* threads : {"--threads=2 ", "--threads=7 ", ""}) {
+      SCOPED_TRACE(threads);
+      expect_run(run_pictally_binary(folder.path(), threads + std::string(options) + files, true),
+                 one.out, "", one.status);
+    }
+  }
+}
+
+TEST(pictally_threads, many_files_analysed_side_by_side_come_out_in_order) {
+  ScratchFolder folder;
+  // Forty small files of five kinds, in name order: reports, premature ends, streams without
+  // pictures, files that are not video and empty ones, errors and reports interleaved.
+  const std::string kinds[] = {gops_stream(), twelve_stream(), no_pictures_stream(), "junk", ""};
+  for (int i = 0; i < 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%02d.m1v", i);
+    folder.write(name, kinds[(i * 7) % 5]);
+  }
+  folder.write("large.m1v", large_stream(3000, -1));
+  for (const char* options : {"-1", "-2", "-3", "--json", "--csv --demux"}) {
+    SCOPED_TRACE(options);
+    const std::string files = " 'f0*.m1v' large.m1v 'f[!0]*' 'f*.m1v' missing.m1v";
+    const RunResult one =
+        run_pictally_binary(folder.path(), std::string("--threads=1 ") + options + files, true);
+    ASSERT_NE(one.out, "");
+    for (const char* threads : {"--threads=2 ", "--threads=5 ", ""}) {
       SCOPED_TRACE(threads);
       expect_run(run_pictally_binary(folder.path(), threads + std::string(options) + files, true),
                  one.out, "", one.status);

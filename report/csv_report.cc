@@ -4,6 +4,7 @@
 
 #include "report/escape.h"
 #include "report/script_report.h"
+#include "stream/output.h"
 
 std::string script_pattern(const StreamStats& stats) {
   if (stats.pattern_recurs != 1 || stats.type_stats[0].pictures < 4) return std::string();
@@ -18,7 +19,7 @@ std::string script_pattern(const StreamStats& stats) {
 namespace {
 
 void csv_begin_run() {
-  std::printf(
+  report_printf(
       "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
       "compression,pattern,premature_end,error\n");
 }
@@ -48,25 +49,25 @@ void csv_end_file(const FileResult& result) {
   add_field(row, counted ? script_pattern(stats) : "");
   add_field(row, result.eof_error && result.read_error.empty() ? "true" : "false");
   add_field(row, result.read_error.empty() ? "" : "cannot read");
-  std::printf("%s\n", row.c_str());
+  report_printf("%s\n", row.c_str());
 }
 
 void csv_failed_file(const std::string& file, FileFailure failure) {
   const char* error = failure == FileFailure::cannot_open ? "cannot open"
                       : failure == FileFailure::not_video ? "not a video stream"
                                                           : "cannot read";
-  std::printf("%s,,,,,,,,,,,,,,,,,%s\n", csv_field(file).c_str(), error);
+  report_printf("%s,,,,,,,,,,,,,,,,,%s\n", csv_field(file).c_str(), error);
 }
 
 void pictures_begin_run() {
-  std::printf("file,index,offset,type,bytes,temporal_reference\n");
+  report_printf("file,index,offset,type,bytes,temporal_reference\n");
 }
 
 void pictures_row(const FileResult& result, const PictureEvent& picture, long long bytes) {
   const std::string reference =
       picture.temporal_reference < 0 ? "" : std::to_string(picture.temporal_reference);
-  std::printf("%s,%lld,%lld,%c,%lld,%s\n", csv_field(result.file).c_str(), picture.index,
-              picture.offset, script_letter(picture.coding_type), bytes, reference.c_str());
+  report_printf("%s,%lld,%lld,%c,%lld,%s\n", csv_field(result.file).c_str(), picture.index,
+                picture.offset, script_letter(picture.coding_type), bytes, reference.c_str());
 }
 
 }  // namespace

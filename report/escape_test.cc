@@ -19,10 +19,16 @@ TEST(escape, ill_formed_utf8_gets_one_replacement_per_maximal_subpart) {
   const Case cases[] = {
       {"ASCII and well-formed text", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA5",
        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA5"},
-      {"lone continuation bytes", "a\x80\xBF" "b", "a" + fffd + fffd + "b"},
+      {"lone continuation bytes",
+       "a\x80\xBF"
+       "b",
+       "a" + fffd + fffd + "b"},
       {"C0, C1 and F5 to FF are never leads", "\xC0\xAF\xC1\xF5\xFF",
        fffd + fffd + fffd + fffd + fffd},
-      {"a truncated sequence is one subpart", "\xE2\x82" "x", fffd + "x"},
+      {"a truncated sequence is one subpart",
+       "\xE2\x82"
+       "x",
+       fffd + "x"},
       {"a truncated four-byte sequence", "\xF0\x9F\x8E", fffd},
       {"an overlong three-byte form", "\xE0\x80\xAF", fffd + fffd + fffd},
       {"a surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
@@ -41,7 +47,9 @@ TEST(escape, json_strings_escape_quotes_backslashes_and_control_characters) {
   EXPECT_EQ(json_string(""), "\"\"");
   EXPECT_EQ(json_string("a \"b\" \\c/"), "\"a \\\"b\\\" \\\\c/\"");
   EXPECT_EQ(json_string("\n\r\t\x01\x1F\x7F"), "\"\\n\\r\\t\\u0001\\u001f\\u007f\"");
-  EXPECT_EQ(json_string("\xFF" "caf\xC3\xA9"), "\"" + fffd + "caf\xC3\xA9\"");
+  EXPECT_EQ(json_string("\xFF"
+                        "caf\xC3\xA9"),
+            "\"" + fffd + "caf\xC3\xA9\"");
 }
 
 TEST(escape, csv_fields_are_quoted_only_when_they_must_be) {

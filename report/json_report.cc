@@ -6,12 +6,13 @@
 #include "report/escape.h"
 #include "report/script_report.h"
 #include "stream/container.h"
+#include "stream/output.h"
 #include "summary/summary.h"
 
 namespace {
 
-// The letters of the file being scanned, one a picture.
-std::string sequence;
+// The letters of the file being scanned on this thread, one a picture.
+thread_local std::string sequence;
 
 // An object's members, written in order: "key": value, separated by ", ".
 struct JsonObject {
@@ -95,7 +96,7 @@ void end_file(const FileResult& result) {
     object.add_flag("premature_end", result.eof_error && result.read_error.empty());
     add_facts(object, result, false);
     add_container(object, result);
-    std::printf("%s\n", object.close().c_str());
+    report_printf("%s\n", object.close().c_str());
     return;
   }
   JsonObject pictures;
@@ -123,7 +124,7 @@ void end_file(const FileResult& result) {
   object.add_flag("end_code", result.end_code);
   add_facts(object, result, true);
   add_container(object, result);
-  std::printf("%s\n", object.close().c_str());
+  report_printf("%s\n", object.close().c_str());
   sequence.clear();
   sequence.shrink_to_fit();
 }
@@ -134,7 +135,7 @@ void failed_file(const std::string& file, FileFailure failure) {
   object.add("error", json_string(failure == FileFailure::cannot_open ? "cannot open"
                                   : failure == FileFailure::not_video ? "not a video stream"
                                                                       : "cannot read"));
-  std::printf("%s\n", object.close().c_str());
+  report_printf("%s\n", object.close().c_str());
 }
 
 // The summary of the text report's table: its totals and its order.
@@ -156,7 +157,7 @@ void end_run() {
   summary.add("order", order + "]");
   JsonObject object;
   object.add("summary", summary.close());
-  std::printf("%s\n", object.close().c_str());
+  report_printf("%s\n", object.close().c_str());
 }
 
 }  // namespace

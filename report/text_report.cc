@@ -7,13 +7,11 @@
 #include "summary/summary.h"
 #include "summary/text.h"
 
-bool header_pending = true;
-
 namespace {
 
 void print_banner() {
-  std::printf("\nPictally version 1.0\n");
-  std::printf("--------------------\n");
+  report_printf("\nPictally version 1.0\n");
+  report_printf("--------------------\n");
 }
 
 void begin_run() {
@@ -23,16 +21,16 @@ void begin_run() {
 void begin_file(const FileResult& result) {
   if (result.level == 1) return;
   print_banner();
-  std::printf("%s is (%ldx%ld)\n\n", printable_name(result.name).c_str(),
-              static_cast<long>(result.width), static_cast<long>(result.height));
-  std::printf("Sequence of Frames (Decoder's Viewpoint)\n");
-  std::printf("----------------------------------------\n");
+  report_printf("%s is (%ldx%ld)\n\n", printable_name(result.name).c_str(),
+                static_cast<long>(result.width), static_cast<long>(result.height));
+  report_printf("Sequence of Frames (Decoder's Viewpoint)\n");
+  report_printf("----------------------------------------\n");
 }
 
 // A letter per picture, a new line after every 64, shown as they come.
 void picture(const FileResult& result, const PictureEvent& event) {
-  std::putchar(type_letter(event.coding_type));
-  if (result.stream_stats.total_pictures % 64 == 0) std::putchar('\n');
+  report_putchar(type_letter(event.coding_type));
+  if (result.stream_stats.total_pictures % 64 == 0) report_putchar('\n');
   flush_progress();
 }
 
@@ -44,28 +42,27 @@ std::string size_text(const FileResult& result) {
 }
 
 void report_types_present(const FileResult& result) {
-  if (header_pending) {
-    header_pending = false;
-    print_banner();
-    std::printf("Filename                  Frame Resolution     Frame Types Present\n");
-    std::printf("--------                  ----------------     -------------------\n");
-  }
+  report_header_once(
+      "\nPictally version 1.0\n"
+      "--------------------\n"
+      "Filename                  Frame Resolution     Frame Types Present\n"
+      "--------                  ----------------     -------------------\n");
   // "%-29s%-26s%s\n", with a space after a field that fills its column.
-  std::printf("%s%s%s\n", pad_column(printable_name(result.name), 29).c_str(),
-              pad_column(size_text(result), 26).c_str(), types_present(result).c_str());
+  report_printf("%s%s%s\n", pad_column(printable_name(result.name), 29).c_str(),
+                pad_column(size_text(result), 26).c_str(), types_present(result).c_str());
 }
 
 void print_pattern(const StreamStats& stats) {
-  std::printf("\n\nRecursive frame type sequence : ");
+  report_printf("\n\nRecursive frame type sequence : ");
   if (stats.pattern_recurs == 1 && stats.type_stats[0].pictures >= 4) {
     // The first pattern_index entries; those past the recorded run are 0, and print as such.
     TypeRunsCursor cursor;
     for (long long e = 0; e < stats.pattern_index; ++e) {
-      std::putchar(type_letter(next_type(stats.gop_pattern, cursor)));
+      report_putchar(type_letter(next_type(stats.gop_pattern, cursor)));
     }
-    std::printf("\n                       Length : %lld\n\n", stats.pattern_index);
+    report_printf("\n                       Length : %lld\n\n", stats.pattern_index);
   } else {
-    std::printf("None found.\n\n");
+    report_printf("None found.\n\n");
   }
 }
 
@@ -76,11 +73,11 @@ void print_type_lines(const FileResult& result) {
   for (int t = 0; t < 3; ++t) {
     const TypeStats& type = result.stream_stats.type_stats[t];
     if (type.pictures == 0) continue;
-    std::printf("# of %c Frames : %lld\n", type_letters[t + 1], type.pictures);
+    report_printf("# of %c Frames : %lld\n", type_letters[t + 1], type.pictures);
     if (result.level != 3) continue;
-    std::printf("Average Size  : %lld Bytes\n", figures.type_average[t]);
-    std::printf("Compression   : %lld:%lld  or\n", figures.type_raw[t], type.bytes);
-    std::printf("                %lld to 1\n\n", figures.type_ratio[t]);
+    report_printf("Average Size  : %lld Bytes\n", figures.type_average[t]);
+    report_printf("Compression   : %lld:%lld  or\n", figures.type_raw[t], type.bytes);
+    report_printf("                %lld to 1\n\n", figures.type_ratio[t]);
   }
 }
 
@@ -90,13 +87,13 @@ void report_pictures(const FileResult& result) {
   print_pattern(result.stream_stats);
   print_type_lines(result);
   if (result.level == 3) {
-    std::printf("Total Frames        : %lld\n", total);
-    std::printf("Overall Avg Size    : %lld Bytes\n", figures.average_bytes);
+    report_printf("Total Frames        : %lld\n", total);
+    report_printf("Overall Avg Size    : %lld Bytes\n", figures.average_bytes);
   } else {
-    std::printf("Total Frames  : %lld\n", total);
+    report_printf("Total Frames  : %lld\n", total);
   }
-  std::printf("Overall Compression : %lld:%lld  or\n", figures.raw_bytes, result.file_bytes);
-  std::printf("                      %lld to 1\n\n", figures.ratio);
+  report_printf("Overall Compression : %lld:%lld  or\n", figures.raw_bytes, result.file_bytes);
+  report_printf("                      %lld to 1\n\n", figures.ratio);
 }
 
 void end_file(const FileResult& result) {

@@ -3,9 +3,7 @@
 #pragma once
 
 #include "stream/file_result.h"
-
-// True until the first level-1 report of a run has printed the table header.
-extern bool header_pending;
+#include "stream/output.h"
 
 // The writer of the text report.
 extern const ReportWriter text_report;

@@ -63,7 +63,8 @@ long long read_file_at(void* source, unsigned char* buffer, std::size_t size, lo
 // True when the rest of the stream is scanned by several threads: a large regular file read by
 // positional reads, not a container's video.
 bool scan_splits(const ByteStream& stream) {
-  return scan_threads > 1 && stream.file.handle != -1 && stream.file.positional &&
+  // A file analysed ahead of its turn is already one thread among several.
+  return scan_threads > 1 && current_capture() == nullptr && stream.file.handle != -1 && stream.file.positional &&
          stream.read_source == nullptr && input_size(stream.file) >= parallel_scan_min_bytes;
 }
 
@@ -107,7 +108,7 @@ void analyze_file(FileResult& result, ByteStream& stream, const ReportWriter& wr
     result.file_bytes = position(stream);
     work_out_figures(result);
     const FileFigures& figures = result.figures;
-    append_record(FileRecord{result.name, result.file_bytes, size_text(result),
+    report_record(FileRecord{result.name, result.file_bytes, size_text(result),
                              result.stream_stats.total_pictures, types_present(result),
                              figures.ratio, result.file},
                   figures.raw_bytes);

@@ -3,8 +3,8 @@
 
 namespace {
 
-// The one block buffer of the open file stream; a run reads one file at a time.
-unsigned char file_block[file_block_size];
+// The block buffer of the file stream open on this thread; a thread reads one file at a time.
+thread_local unsigned char file_block[file_block_size];
 
 // The message of a read that fails in a stream over memory.
 constexpr const char* injected_error = "Input/output error";

@@ -67,7 +67,7 @@ constexpr std::size_t file_block_size = std::size_t{256} << 10;
 #endif
 
 // Opens a file for reading. Returns false when it cannot be opened or is a folder.
-// Only one file stream is open at a time: they share one block buffer.
+// Only one file stream is open at a time on a thread: they share the thread's block buffer.
 bool open_byte_stream(ByteStream& stream, const char* path);
 
 // Makes a stream over bytes in memory, handed out in blocks of block_size bytes (at least 1).

@@ -5,13 +5,37 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 
 bool errors_reported = false;
-bool output_failed = false;
+std::atomic<bool> output_failed{false};
+bool header_pending = true;
 
 namespace {
+
+thread_local Capture* capture = nullptr;
+
+void hold(Capture::Kind kind, const char* text, std::size_t length) {
+  capture->text.append(text, length);
+  if (!capture->pieces.empty() && capture->pieces.back().kind == kind) {
+    capture->pieces.back().length += length;
+  } else {
+    capture->pieces.push_back(Capture::Piece{kind, length});
+  }
+}
+
+std::string formatted(const char* format, std::va_list arguments) {
+  std::va_list copy;
+  va_copy(copy, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+  return text;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -48,11 +72,13 @@ void flush_stdout() {
 void begin_output() {
   errors_reported = false;
   output_failed = false;
+  header_pending = true;
   flushed = false;
   letters_pending = false;
 }
 
 void flush_progress() {
+  if (capture != nullptr) return;
   if (!flushed || Clock::now() - last_flush >= std::chrono::milliseconds(50)) {
     flush_stdout();
   } else {
@@ -61,19 +87,28 @@ void flush_progress() {
 }
 
 void finish_progress() {
+  if (capture != nullptr) return;
   flush_stdout();
 }
 
 void progress_before_read(bool may_wait) {
-  if (!letters_pending) return;
+  if (capture != nullptr || !letters_pending) return;
   if (may_wait || Clock::now() - last_flush >= std::chrono::milliseconds(50)) flush_stdout();
 }
 
 void check_output() {
-  if (!output_failed && std::ferror(stdout)) flush_stdout();
+  if (capture == nullptr && !output_failed && std::ferror(stdout)) flush_stdout();
 }
 
 void print_to_stderr(const char* format, ...) {
+  if (capture != nullptr) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string text = formatted(format, arguments);
+    va_end(arguments);
+    hold(Capture::Kind::error, text.data(), text.size());
+    return;
+  }
   flush_stdout();
   std::va_list arguments;
   va_start(arguments, format);
@@ -82,10 +117,96 @@ void print_to_stderr(const char* format, ...) {
 }
 
 void print_error(const char* format, ...) {
+  if (capture != nullptr) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string text = formatted(format, arguments);
+    va_end(arguments);
+    hold(Capture::Kind::error, text.data(), text.size());
+    return;
+  }
   flush_stdout();
   errors_reported = true;
   std::va_list arguments;
   va_start(arguments, format);
   write_stderr(format, arguments);
   va_end(arguments);
+}
+
+void capture_output(Capture* into) {
+  capture = into;
+}
+
+Capture* current_capture() {
+  return capture;
+}
+
+void report_write(const char* text, std::size_t length) {
+  if (capture != nullptr) {
+    hold(Capture::Kind::out, text, length);
+  } else {
+    std::fwrite(text, 1, length, stdout);
+  }
+}
+
+void report_printf(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  if (capture != nullptr) {
+    const std::string text = formatted(format, arguments);
+    hold(Capture::Kind::out, text.data(), text.size());
+  } else {
+    std::vprintf(format, arguments);
+  }
+  va_end(arguments);
+}
+
+void report_putchar(char c) {
+  if (capture != nullptr) {
+    hold(Capture::Kind::out, &c, 1);
+  } else {
+    std::putchar(c);
+  }
+}
+
+void report_header_once(const char* text) {
+  if (capture != nullptr) {
+    hold(Capture::Kind::header, text, std::strlen(text));
+  } else if (header_pending) {
+    header_pending = false;
+    std::fputs(text, stdout);
+  }
+}
+
+void report_record(FileRecord record, long long raw_bytes) {
+  if (capture != nullptr) {
+    capture->records.push_back(std::move(record));
+    capture->raw_bytes.push_back(raw_bytes);
+  } else {
+    append_record(std::move(record), raw_bytes);
+  }
+}
+
+void replay_capture(Capture& held) {
+  std::size_t at = 0;
+  for (const Capture::Piece& piece : held.pieces) {
+    const char* text = held.text.data() + at;
+    at += piece.length;
+    if (output_failed) break;
+    if (piece.kind == Capture::Kind::out) {
+      std::fwrite(text, 1, piece.length, stdout);
+    } else if (piece.kind == Capture::Kind::header) {
+      if (header_pending) std::fwrite(text, 1, piece.length, stdout);
+      header_pending = false;
+    } else {
+      // As print_error: standard output flushed first, so that both keep their order.
+      flush_stdout();
+      errors_reported = true;
+      std::fwrite(text, 1, piece.length, stderr);
+    }
+  }
+  for (std::size_t i = 0; i < held.records.size(); ++i) {
+    append_record(std::move(held.records[i]), held.raw_bytes[i]);
+  }
+  check_output();
 }

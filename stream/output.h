@@ -2,11 +2,60 @@
 // that the report could be written.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "summary/summary.h"
+
 // True once any "Error: ..." line has been written in this run.
 extern bool errors_reported;
 
-// True once standard output has failed: the report is lost, and nothing more is analysed.
-extern bool output_failed;
+// True once standard output has failed: the report is lost, and nothing more is analysed. Read
+// by the threads that analyse files ahead of their turn.
+extern std::atomic<bool> output_failed;
+
+// True until the first level-1 report of a run has printed the table header.
+extern bool header_pending;
+
+// What one file would write, held back while the files before it are still being printed: its
+// bytes in order, cut into pieces for standard output, for standard error, and for the level-1
+// table header (printed only if no file before printed it); and the records it adds to the
+// summary.
+struct Capture {
+  enum class Kind { out, error, header };
+  struct Piece {
+    Kind kind;
+    std::size_t length;
+  };
+  std::string text;
+  std::vector<Piece> pieces;
+  std::vector<FileRecord> records;
+  std::vector<long long> raw_bytes;
+};
+
+// Sends what this thread writes into `capture` from now on, or, with null, to the streams again.
+void capture_output(Capture* capture);
+
+// The capture this thread writes into; null when it writes to the streams.
+Capture* current_capture();
+
+// Writes what a file held back, in order, as it would have been written in its turn; adds its
+// records to the summary table.
+void replay_capture(Capture& capture);
+
+// Writes text to standard output, or into this thread's capture.
+void report_write(const char* text, std::size_t length);
+void report_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void report_putchar(char c);
+
+// Writes the level-1 table header, once in a run: now, or into this thread's capture to be
+// written in its turn unless a file before has written it.
+void report_header_once(const char* text);
+
+// Appends a file's record to the summary table, or into this thread's capture.
+void report_record(FileRecord record, long long raw_bytes);
 
 // Clears the state of a run: no errors, nothing pending, standard output not yet failed.
 void begin_output();

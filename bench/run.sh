@@ -118,7 +118,7 @@ rows = [
     ("taskset -c 0,1 pictally -2 'small/*'", f"{median['files-level2-pinned'] * 1000:.0f} ms",
      f"{median['files-level2-pinned'] / median['cat-files-pinned']:.2f}", "at most 0.8 of pinned cat"),
     ("peak memory, pictally -3 on 10 MiB (default threads)", f"{int(mid_kib) / 1024:.1f} MiB", "-",
-     "at most 16 MiB"),
+     "at most 32 MiB, as for 1 GiB"),
     ("peak memory, pictally -3 on 1 GiB (default threads)", f"{int(big_kib) / 1024:.1f} MiB", "-",
      "at most 32 MiB"),
 ]

@@ -34,7 +34,7 @@ using ReadAt = long long (*)(void* source, unsigned char* buffer, std::size_t si
 // How a parallel scan is cut: the threads that read and search, and the bytes of a segment.
 struct ScanPlan {
   int threads = 2;
-  std::size_t segment_bytes = std::size_t{512} << 10;
+  std::size_t segment_bytes = std::size_t{1} << 20;
 };
 
 // Scans from stream position `start`, where the one-thread scan would go on with no zeros

@@ -203,6 +203,8 @@ void replay_capture(Capture& held) {
       flush_stdout();
       errors_reported = true;
       std::fwrite(text, 1, piece.length, stderr);
+      // Some C libraries keep fwrite's bytes to an unbuffered stream until a flush.
+      std::fflush(stderr);
     }
   }
   for (std::size_t i = 0; i < held.records.size(); ++i) {

@@ -20,7 +20,7 @@ struct Job {
 
 struct Runner {
   const std::vector<std::string>& files;
-  void (*process)(const std::string& file);
+  const std::function<void(const std::string& file)>& process;
   std::vector<Job> jobs;
   std::size_t ahead;  // how many files past the current one the workers may take
   std::mutex mutex;
@@ -68,8 +68,8 @@ void work(Runner& runner) {
 
 }  // namespace
 
-void run_files(const std::vector<std::string>& files, void (*process)(const std::string& file),
-               int threads) {
+void run_files(const std::vector<std::string>& files,
+               const std::function<void(const std::string& file)>& process, int threads) {
   if (threads <= 1 || files.size() <= 1) {
     for (const std::string& file : files) {
       if (output_failed) return;

@@ -2,6 +2,7 @@
 // output held back and written in argument order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,5 +12,5 @@
 // written are analysed by threads-1 worker threads into captures; the file whose turn it is, and
 // every pipe, FIFO or device, is analysed on this thread when its turn comes. Stops when standard
 // output has failed.
-void run_files(const std::vector<std::string>& files, void (*process)(const std::string& file),
-               int threads);
+void run_files(const std::vector<std::string>& files,
+               const std::function<void(const std::string& file)>& process, int threads);

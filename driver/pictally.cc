@@ -74,14 +74,6 @@ void process_file(const std::string& argument, const ReportWriter& writer, bool 
   check_output();
 }
 
-// The writer and --demux of the run, for the files that run_files hands out.
-const ReportWriter* run_writer = nullptr;
-bool run_demux = false;
-
-void process_run_file(const std::string& argument) {
-  process_file(argument, *run_writer, run_demux);
-}
-
 // --help: the usage text and the long options, on standard output.
 int print_help() {
   for (const char* line : usage_lines) std::fputs(line, stdout);
@@ -169,16 +161,16 @@ int run_pictally(std::vector<std::string> arguments) {
   scan_threads = options.threads != 0 ? options.threads : default_scan_threads();
   const ReportWriter& writer = writer_for(options.format);
   if (writer.begin_run != nullptr) writer.begin_run();
-  run_writer = &writer;
-  run_demux = options.demux;
   // The chart and the rows of pictures are written whole at the end or as they come: their
   // files are analysed one after the other. So are all files on fewer than four processors,
   // where handing files to and fro costs more than it saves (measured on two).
   const bool side_by_side = options.format != OutputFormat::svg &&
                             options.format != OutputFormat::pictures && scan_threads >= 4;
-  run_files(std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(first_file),
-                                     arguments.end()),
-            process_run_file, side_by_side ? scan_threads : 1);
+  run_files(
+      std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(first_file),
+                               arguments.end()),
+      [&](const std::string& file) { process_file(file, writer, options.demux); },
+      side_by_side ? scan_threads : 1);
   if (writer.end_run != nullptr && !output_failed) writer.end_run();
   finish_progress();
   return errors_reported ? 1 : 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <random>
 #include <string>
 
@@ -34,22 +35,28 @@ std::string large_stream(int pictures, int end_at) {
   return as_string(stream);
 }
 
+// Runs `options` and `files` with one thread and then with each of `threads`, standard output
+// and standard error merged, and expects the same bytes and status every time.
+void expect_as_one_thread(const ScratchFolder& folder, const std::string& options,
+                          const std::string& files, std::initializer_list<const char*> threads) {
+  SCOPED_TRACE(options);
+  const RunResult one = run_pictally_binary(folder.path(), "--threads=1 " + options + files, true);
+  ASSERT_NE(one.out, "");
+  for (const char* count : threads) {
+    SCOPED_TRACE(count);
+    expect_run(run_pictally_binary(folder.path(), count + options + files, true), one.out, "",
+               one.status);
+  }
+}
+
 TEST(pictally_threads, large_files_read_by_threads_as_by_one) {
   ScratchFolder folder;
   folder.write("ends.m1v", large_stream(3500, 3000));
   folder.write("cut.m1v", large_stream(3000, -1));
   folder.write("small.m1v", twelve_stream());
   for (const char* options : {"-2", "-3", "-1", "--json", "--csv", "--pictures", "--svg"}) {
-    SCOPED_TRACE(options);
-    const std::string files = " ends.m1v small.m1v missing.m1v cut.m1v";
-    const RunResult one =
-        run_pictally_binary(folder.path(), std::string("--threads=1 ") + options + files, true);
-    ASSERT_NE(one.out, "");
-    for (const char* threads : {"--threads=2 ", "--threads=7 ", ""}) {
-      SCOPED_TRACE(threads);
-      expect_run(run_pictally_binary(folder.path(), threads + std::string(options) + files, true),
-                 one.out, "", one.status);
-    }
+    expect_as_one_thread(folder, options, " ends.m1v small.m1v missing.m1v cut.m1v",
+                         {"--threads=2 ", "--threads=7 ", ""});
   }
 }
 
@@ -65,16 +72,8 @@ TEST(pictally_threads, many_files_analysed_side_by_side_come_out_in_order) {
   }
   folder.write("large.m1v", large_stream(3000, -1));
   for (const char* options : {"-1", "-2", "-3", "--json", "--csv --demux"}) {
-    SCOPED_TRACE(options);
-    const std::string files = " 'f0*.m1v' large.m1v 'f[!0]*' 'f*.m1v' missing.m1v";
-    const RunResult one =
-        run_pictally_binary(folder.path(), std::string("--threads=1 ") + options + files, true);
-    ASSERT_NE(one.out, "");
-    for (const char* threads : {"--threads=2 ", "--threads=5 ", ""}) {
-      SCOPED_TRACE(threads);
-      expect_run(run_pictally_binary(folder.path(), threads + std::string(options) + files, true),
-                 one.out, "", one.status);
-    }
+    expect_as_one_thread(folder, options, " 'f0*.m1v' large.m1v 'f[!0]*' 'f*.m1v' missing.m1v",
+                         {"--threads=2 ", "--threads=5 ", ""});
   }
 }
 

@@ -6,16 +6,6 @@
 #include "report/script_report.h"
 #include "stream/output.h"
 
-std::string script_pattern(const StreamStats& stats) {
-  if (stats.pattern_recurs != 1 || stats.type_stats[0].pictures < 4) return std::string();
-  std::string letters;
-  TypeRunsCursor cursor;
-  for (long long e = 0; e < stats.pattern_index; ++e) {
-    letters += script_letter(next_type(stats.gop_pattern, cursor));
-  }
-  return letters;
-}
-
 namespace {
 
 void csv_begin_run() {
@@ -53,10 +43,7 @@ void csv_end_file(const FileResult& result) {
 }
 
 void csv_failed_file(const std::string& file, FileFailure failure) {
-  const char* error = failure == FileFailure::cannot_open ? "cannot open"
-                      : failure == FileFailure::not_video ? "not a video stream"
-                                                          : "cannot read";
-  report_printf("%s,,,,,,,,,,,,,,,,,%s\n", csv_field(file).c_str(), error);
+  report_printf("%s,,,,,,,,,,,,,,,,,%s\n", csv_field(file).c_str(), failure_text(failure));
 }
 
 void pictures_begin_run() {

@@ -132,9 +132,7 @@ void end_file(const FileResult& result) {
 void failed_file(const std::string& file, FileFailure failure) {
   JsonObject object;
   object.add("file", json_string(file));
-  object.add("error", json_string(failure == FileFailure::cannot_open ? "cannot open"
-                                  : failure == FileFailure::not_video ? "not a video stream"
-                                                                      : "cannot read"));
+  object.add("error", json_string(failure_text(failure)));
   report_printf("%s\n", object.close().c_str());
 }
 

@@ -11,7 +11,3 @@ extern const ReportWriter csv_report;
 
 // A header line, then one CSV row per picture of every analysed file.
 extern const ReportWriter pictures_report;
-
-// The recurring pattern in the letters of the writers for scripts; empty where the text report
-// says "None found.".
-std::string script_pattern(const StreamStats& stats);

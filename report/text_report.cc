@@ -34,13 +34,6 @@ void picture(const FileResult& result, const PictureEvent& event) {
   flush_progress();
 }
 
-std::string size_text(const FileResult& result) {
-  char text[32];
-  std::snprintf(text, sizeof text, "(%ldx%ld)", static_cast<long>(result.width),
-                static_cast<long>(result.height));
-  return text;
-}
-
 void report_types_present(const FileResult& result) {
   report_header_once(
       "\nPictally version 1.0\n"
@@ -54,7 +47,7 @@ void report_types_present(const FileResult& result) {
 
 void print_pattern(const StreamStats& stats) {
   report_printf("\n\nRecursive frame type sequence : ");
-  if (stats.pattern_recurs == 1 && stats.type_stats[0].pictures >= 4) {
+  if (pattern_found(stats)) {
     // The first pattern_index entries; those past the recorded run are 0, and print as such.
     TypeRunsCursor cursor;
     for (long long e = 0; e < stats.pattern_index; ++e) {

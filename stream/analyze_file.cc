@@ -11,14 +11,6 @@
 
 namespace {
 
-// The size text of a result's picture size, "(352x240)".
-std::string size_text(const FileResult& result) {
-  char text[32];
-  std::snprintf(text, sizeof text, "(%ldx%ld)", static_cast<long>(result.width),
-                static_cast<long>(result.height));
-  return text;
-}
-
 // Acts on one code of the scan; returns true when it ends the scan. A picture is counted, a
 // header noted for the facts, the sequence-end code ends the scan, others are passed over.
 bool take_code(FileResult& result, ByteStream& stream, const ReportWriter& writer, int code) {
@@ -64,8 +56,9 @@ long long read_file_at(void* source, unsigned char* buffer, std::size_t size, lo
 // positional reads, not a container's video.
 bool scan_splits(const ByteStream& stream) {
   // A file analysed ahead of its turn is already one thread among several.
-  return scan_threads > 1 && current_capture() == nullptr && stream.file.handle != -1 && stream.file.positional &&
-         stream.read_source == nullptr && input_size(stream.file) >= parallel_scan_min_bytes;
+  return scan_threads > 1 && current_capture() == nullptr && stream.file.handle != -1 &&
+         stream.file.positional && stream.read_source == nullptr &&
+         input_size(stream.file) >= parallel_scan_min_bytes;
 }
 
 // Levels 2 and 3 over several threads: the scan goes on from where the stream stands, and the
@@ -79,8 +72,8 @@ void scan_all_pictures_in_parallel(FileResult& result, ByteStream& stream,
   // Twice as many segments in flight as threads, 16 MiB at most: on few processors segments of
   // 2 MiB were faster than smaller ones (fewer hand-offs), on many 512 KiB to 2 MiB all the same.
   plan.segment_bytes = std::size_t{scan_threads <= 4 ? 2u : 1u} << 20;
-  const long long end = scan_in_parallel(result, writer, position(stream), plan, read_file_at,
-                                         &stream.file, headers);
+  const long long end =
+      scan_in_parallel(result, writer, position(stream), plan, read_file_at, &stream.file, headers);
   stream.read_error = result.read_error;
   // The stream stands where the scan ended, with nothing left in its block.
   stream.block_start = end;

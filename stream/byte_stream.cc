@@ -51,12 +51,11 @@ void feed_peeks(ByteStream& stream) {
 
 }  // namespace
 
-bool start_peek(ByteStream& stream, int code, int context, int wanted) {
+bool start_peek(ByteStream& stream, int code, int wanted) {
   if (stream.peek_count == max_peeks) return false;
   Peek& peek = stream.peeks[stream.peek_count++];
   peek = Peek{};
   peek.code = code;
-  peek.context = context;
   peek.start = position(stream);
   peek.wanted = wanted < peek_capacity ? wanted : peek_capacity;
   for (const unsigned char* at = stream.cursor; peek.have < peek.wanted && at < stream.limit;

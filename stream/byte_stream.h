@@ -13,11 +13,10 @@ constexpr int peek_capacity = 8;
 // where the code ends and, when they lie beyond it, from the blocks that follow, whatever reads
 // them. The stream's position never moves for them.
 struct Peek {
-  int code = 0;     // the start code's value
-  int context = 0;  // what the analysis noted when it met the code
+  int code = 0;         // the start code's value
   long long start = 0;  // the stream position of the first byte looked at
-  int wanted = 0;   // bytes wanted, at most peek_capacity
-  int have = 0;     // bytes copied so far; fewer than wanted once the stream has ended
+  int wanted = 0;       // bytes wanted, at most peek_capacity
+  int have = 0;         // bytes copied so far; fewer than wanted once the stream has ended
   unsigned char bytes[peek_capacity] = {};
 };
 
@@ -82,7 +81,7 @@ bool refill(ByteStream& stream);
 
 // Starts a peek at the `wanted` bytes (at most peek_capacity) from the current position. Returns
 // false when too many peeks wait already; the bytes are then not looked at.
-bool start_peek(ByteStream& stream, int code, int context, int wanted);
+bool start_peek(ByteStream& stream, int code, int wanted);
 
 // Takes the oldest peek once its bytes are all there and the stream's position has passed them,
 // or, with `ended` (the scan stops here), as far as it got. Returns false when there is none to

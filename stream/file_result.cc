@@ -1,6 +1,8 @@
 // The figures of a file's report, worked out from its counts.
 #include "stream/file_result.h"
 
+#include <cstdio>
+
 namespace {
 
 // Uncompressed size of `pictures` pictures of the result's size, three bytes per pixel.
@@ -30,4 +32,38 @@ std::string types_present(const FileResult& result) {
     if (result.stream_stats.type_stats[t].pictures != 0) types += type_letters[t + 1];
   }
   return types;
+}
+
+std::string size_text(const FileResult& result) {
+  char text[32];
+  std::snprintf(text, sizeof text, "(%ldx%ld)", static_cast<long>(result.width),
+                static_cast<long>(result.height));
+  return text;
+}
+
+const char* failure_text(FileFailure failure) {
+  switch (failure) {
+    case FileFailure::cannot_open:
+      return "cannot open";
+    case FileFailure::not_video:
+      return "not a video stream";
+    case FileFailure::cannot_read:
+      break;
+  }
+  return "cannot read";
+}
+
+bool pattern_found(const StreamStats& stats) {
+  return stats.pattern_recurs == 1 && stats.type_stats[0].pictures >= 4;
+}
+
+std::string script_pattern(const StreamStats& stats) {
+  if (!pattern_found(stats)) return std::string();
+  // The first pattern_index entries; those past the recorded run are 0.
+  std::string letters;
+  TypeRunsCursor cursor;
+  for (long long e = 0; e < stats.pattern_index; ++e) {
+    letters += script_letter(next_type(stats.gop_pattern, cursor));
+  }
+  return letters;
 }

@@ -40,9 +40,9 @@ struct FileResult {
   bool end_code = false;         // the scan ended at a sequence-end code
   std::string read_error;        // the system's message when a read failed, else empty
   HeaderFacts facts;
-  FileFigures figures;        // levels 2 and 3, once the scan has ended
-  PictureEvent last_picture;  // the picture whose bytes are still being counted
-  int container = -1;          // with --demux, the ContainerKind of the file; -1 without
+  FileFigures figures;            // levels 2 and 3, once the scan has ended
+  PictureEvent last_picture;      // the picture whose bytes are still being counted
+  int container = -1;             // with --demux, the ContainerKind of the file; -1 without
   long long container_bytes = 0;  // with --demux, the bytes of the file read
 };
 
@@ -79,3 +79,15 @@ inline char script_letter(int coding_type) {
 
 // The letters of the picture types counted, in the order I, P, B.
 std::string types_present(const FileResult& result);
+
+// The size text of a result's picture size, "(352x240)", as every report prints it.
+std::string size_text(const FileResult& result);
+
+// How the formats for scripts name a failure: "cannot open", "not a video stream", "cannot read".
+const char* failure_text(FileFailure failure);
+
+// True when a recurring pattern was found: the third run matched, and a fourth I picture came.
+bool pattern_found(const StreamStats& stats);
+
+// The recurring pattern in the letters of the writers for scripts; empty where none was found.
+std::string script_pattern(const StreamStats& stats);

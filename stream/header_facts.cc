@@ -65,7 +65,7 @@ void take_gop_header(HeaderFacts& facts, const Peek& peek) {
 
 void note_first_sequence_header(HeaderFacts& facts, ByteStream& stream) {
   facts.sequence_headers = 1;
-  start_peek(stream, sequence_header_code, 0, sequence_header_bytes);
+  start_peek(stream, sequence_header_code, sequence_header_bytes);
 }
 
 int header_bytes_wanted(HeaderFacts& facts, int code) {
@@ -77,8 +77,7 @@ int header_bytes_wanted(HeaderFacts& facts, int code) {
     ++facts.gops;
     facts.past_first_gop_or_picture = true;
     return gop_header_bytes;
-  } else if (code == extension_start_code && !facts.past_first_gop_or_picture &&
-             facts.mpeg == 1) {
+  } else if (code == extension_start_code && !facts.past_first_gop_or_picture && facts.mpeg == 1) {
     return extension_bytes;
   }
   return 0;
@@ -92,19 +91,22 @@ void take_header(HeaderFacts& facts, const Peek& peek) {
 
 void note_scan_code(HeaderFacts& facts, ByteStream& stream, int code) {
   const int wanted = header_bytes_wanted(facts, code);
-  if (wanted != 0) start_peek(stream, code, 0, wanted);
+  if (wanted != 0) start_peek(stream, code, wanted);
+}
+
+void take_header_before(HeaderFacts& facts, Peek peek, long long end) {
+  // Bytes past where the scan stops were never the stream's to look at.
+  if (peek.start + peek.have > end) {
+    peek.have = static_cast<int>(end > peek.start ? end - peek.start : 0);
+  }
+  take_header(facts, peek);
 }
 
 void take_header_bytes(HeaderFacts& facts, ByteStream& stream, bool ended) {
   const long long end = position(stream);
   Peek peek;
-  while (take_peek(stream, peek, ended)) {
-    // Where the scan stops, bytes past it were never the stream's to look at.
-    if (ended && peek.start + peek.have > end) {
-      peek.have = static_cast<int>(end > peek.start ? end - peek.start : 0);
-    }
-    take_header(facts, peek);
-  }
+  // Before the end a peek is taken only once the stream has passed all its bytes.
+  while (take_peek(stream, peek, ended)) take_header_before(facts, peek, end);
 }
 
 bool frame_rate(const HeaderFacts& facts, long long& numerator, long long& denominator) {

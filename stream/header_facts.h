@@ -35,6 +35,9 @@ int header_bytes_wanted(HeaderFacts& facts, int code);
 // Takes in the bytes after a code that header_bytes_wanted asked for, as far as they go.
 void take_header(HeaderFacts& facts, const Peek& peek);
 
+// The same, counting only the bytes before stream position `end`, where the scan stops.
+void take_header_before(HeaderFacts& facts, Peek peek, long long end);
+
 // Notes a code that the scan found, with the stream just after it, and looks at the bytes that
 // header_bytes_wanted asks for as the stream passes them.
 void note_scan_code(HeaderFacts& facts, ByteStream& stream, int code);

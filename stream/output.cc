@@ -44,10 +44,6 @@ bool flushed = false;
 bool letters_pending = false;
 Clock::time_point last_flush;
 
-void write_stderr(const char* format, std::va_list arguments) {
-  std::vfprintf(stderr, format, arguments);
-}
-
 void report_write_failure(int error) {
   output_failed = true;
   errors_reported = true;
@@ -100,37 +96,39 @@ void check_output() {
   if (capture == nullptr && !output_failed && std::ferror(stdout)) flush_stdout();
 }
 
-void print_to_stderr(const char* format, ...) {
+namespace {
+
+// Writes a line to standard error in its turn: held back in this thread's capture, or now, after
+// flushing standard output so that both keep their order. An error line is remembered for the
+// exit status.
+void to_stderr(bool error, const std::string& text) {
   if (capture != nullptr) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    const std::string text = formatted(format, arguments);
-    va_end(arguments);
-    hold(Capture::Kind::error, text.data(), text.size());
+    hold(error ? Capture::Kind::error : Capture::Kind::note, text.data(), text.size());
     return;
   }
   flush_stdout();
+  if (error) errors_reported = true;
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  // Some C libraries keep fwrite's bytes to an unbuffered stream until a flush.
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void print_to_stderr(const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
-  write_stderr(format, arguments);
+  const std::string text = formatted(format, arguments);
   va_end(arguments);
+  to_stderr(false, text);
 }
 
 void print_error(const char* format, ...) {
-  if (capture != nullptr) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    const std::string text = formatted(format, arguments);
-    va_end(arguments);
-    hold(Capture::Kind::error, text.data(), text.size());
-    return;
-  }
-  flush_stdout();
-  errors_reported = true;
   std::va_list arguments;
   va_start(arguments, format);
-  write_stderr(format, arguments);
+  const std::string text = formatted(format, arguments);
   va_end(arguments);
+  to_stderr(true, text);
 }
 
 void capture_output(Capture* into) {
@@ -139,14 +137,6 @@ void capture_output(Capture* into) {
 
 Capture* current_capture() {
   return capture;
-}
-
-void report_write(const char* text, std::size_t length) {
-  if (capture != nullptr) {
-    hold(Capture::Kind::out, text, length);
-  } else {
-    std::fwrite(text, 1, length, stdout);
-  }
 }
 
 void report_printf(const char* format, ...) {
@@ -199,12 +189,7 @@ void replay_capture(Capture& held) {
       if (header_pending) std::fwrite(text, 1, piece.length, stdout);
       header_pending = false;
     } else {
-      // As print_error: standard output flushed first, so that both keep their order.
-      flush_stdout();
-      errors_reported = true;
-      std::fwrite(text, 1, piece.length, stderr);
-      // Some C libraries keep fwrite's bytes to an unbuffered stream until a flush.
-      std::fflush(stderr);
+      to_stderr(piece.kind == Capture::Kind::error, std::string(text, piece.length));
     }
   }
   for (std::size_t i = 0; i < held.records.size(); ++i) {

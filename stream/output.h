@@ -20,11 +20,11 @@ extern std::atomic<bool> output_failed;
 extern bool header_pending;
 
 // What one file would write, held back while the files before it are still being printed: its
-// bytes in order, cut into pieces for standard output, for standard error, and for the level-1
-// table header (printed only if no file before printed it); and the records it adds to the
-// summary.
+// bytes in order, cut into pieces for standard output, for standard error (error lines, and other
+// text), and for the level-1 table header (printed only if no file before printed it); and the
+// records it adds to the summary.
 struct Capture {
-  enum class Kind { out, error, header };
+  enum class Kind { out, error, note, header };
   struct Piece {
     Kind kind;
     std::size_t length;
@@ -46,7 +46,6 @@ Capture* current_capture();
 void replay_capture(Capture& capture);
 
 // Writes text to standard output, or into this thread's capture.
-void report_write(const char* text, std::size_t length);
 void report_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void report_putchar(char c);
 

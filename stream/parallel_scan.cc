@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "stream/code_values.h"
 #include "stream/header_facts.h"
 #include "stream/output.h"
 #include "stream/picture_stats.h"
 #include "stream/prefix_scan.h"
-#include "stream/start_codes.h"
 
 int scan_threads = 1;
 
@@ -159,15 +159,12 @@ struct Accounting {
   // Takes the header bytes that lie wholly before `before`, which the scan has reached.
   void take_headers(long long before, bool ended) {
     std::size_t kept = 0;
-    for (Peek& peek : headers) {
+    for (const Peek& peek : headers) {
       if (!ended && peek.start + peek.wanted > before) {
         headers[kept++] = peek;
-        continue;
+      } else {
+        take_header_before(result.facts, peek, before);
       }
-      if (peek.start + peek.have > before) {
-        peek.have = static_cast<int>(std::max(0LL, before - peek.start));
-      }
-      take_header(result.facts, peek);
     }
     headers.resize(kept);
   }

@@ -4,25 +4,23 @@
 
 #include <cstdint>
 
+#include "stream/code_values.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
 namespace {
 
-// The values of the codes that the scan acts on: the picture code 0x00, and 0xB3 to 0xB8, which
-// hold the sequence header, extension, sequence end and GOP codes (and two reserved values).
-constexpr unsigned char first_header_value = 0xB3;
-constexpr unsigned char header_value_span = 0xB8 - 0xB3;
-bool wanted_value(unsigned char value) {
-  return value == 0x00 ||
-         static_cast<unsigned char>(value - first_header_value) <= header_value_span;
-}
+// The codes that the scan acts on, as the vector loops test them: the picture code, or a value
+// whose distance above the sequence-header code is at most this span.
+constexpr unsigned char first_header_value = sequence_header_code;
+constexpr unsigned char header_value_span = group_start_code - sequence_header_code;
 
 // True when the prefix whose 0x01 is at p is to be reported by a search that passes over all but
 // the codes the scan acts on: its value byte is one of those, or lies past the block.
 bool wanted_value_after(const unsigned char* p, const unsigned char* end) {
-  return p + 1 == end || wanted_value(p[1]);
+  return p + 1 == end || is_scan_code(p[1]);
 }
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))

@@ -1,4 +1,4 @@
-// UTF-8 repair and the quoting of JSON strings and CSV fields.
+// UTF-8 repair and the quoting of JSON strings, CSV fields and XML text.
 #include "report/escape.h"
 
 #include <cstdio>
@@ -90,4 +90,28 @@ std::string csv_field(std::string_view text) {
     out += c;
   }
   return out + "\"";
+}
+
+std::string xml_text(std::string_view text) {
+  const std::string valid = valid_utf8(text);
+  std::string out;
+  for (const char c : valid) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\xEF\xBF\xBD";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else if (c == '\'') {
+      out += "&apos;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }

@@ -1,4 +1,5 @@
-// Text made safe for the formats for scripts: valid UTF-8, JSON strings and CSV fields.
+// Text made safe for the formats for scripts and the chart: valid UTF-8, JSON strings, CSV fields
+// and XML text.
 #pragma once
 
 #include <string>
@@ -15,3 +16,7 @@ std::string json_string(std::string_view text);
 // A CSV field (RFC 4180): the text as valid UTF-8, in quotes with its quotes doubled when it holds
 // a comma, a quote, CR or LF; as it is otherwise.
 std::string csv_field(std::string_view text);
+
+// Text for XML content and attribute values: valid UTF-8, with control characters (which XML
+// forbids even escaped) as U+FFFD, and <, >, &, quotes escaped.
+std::string xml_text(std::string_view text);

@@ -165,14 +165,21 @@ void axes(Panel& panel, const FileResult& result, double largest, double scale, 
   out += "</g>\n";
 }
 
-// Each type's count and average size, side by side under the axis label.
-void legend(Panel& panel) {
+// Each type's count and average size, side by side under the axis label: I, P and B as the
+// report has them, D and ? together from the sizes held, which no report adds up.
+void legend(Panel& panel, const FileResult& result) {
   long long count[4] = {};
-  long long total[4] = {};
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    ++count[kind_of(letters[i])];
-    total[kind_of(letters[i])] += sizes[i];
+  long long average[4] = {};
+  for (int t = 0; t < 3; ++t) {
+    count[t] = result.stream_stats.type_stats[t].pictures;
+    average[t] = result.figures.type_average[t];
   }
+  long long others = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    if (kind_of(letters[i]) == 3) others += sizes[i];
+  }
+  count[3] = result.d_pictures + result.other_pictures;
+  average[3] = divide_or_zero(others, count[3]);
   double x = plot_left;
   double y = panel.top + plot_top + plot_height + 52;
   panel.out += "<g class=\"legend\" font-size=\"12\">\n";
@@ -180,8 +187,8 @@ void legend(Panel& panel) {
     if (count[kind] == 0) continue;
     const std::string label =
         std::string(kind == 3 ? "D and ?" : std::string(1, kind_letters[kind])) + ": " +
-        std::to_string(count[kind]) + " pictures, average " +
-        std::to_string(total[kind] / count[kind]) + " bytes";
+        std::to_string(count[kind]) + " pictures, average " + std::to_string(average[kind]) +
+        " bytes";
     const double width = 18 + static_cast<double>(label.size()) * char_width;
     if (x > plot_left && x + width > chart_width - 8) {
       // No room left on this line: the next line, under the first entry.
@@ -277,7 +284,7 @@ void end_file(const FileResult& result) {
     columns(panel, scale, step_x);
   }
   axes(panel, result, top, scale, step_x, pictures);
-  legend(panel);
+  legend(panel, result);
   body += "</g>\n";
   document_height += panel_height;
   letters.clear();
@@ -312,30 +319,6 @@ void end_run() {
 }
 
 }  // namespace
-
-std::string xml_text(std::string_view text) {
-  const std::string valid = valid_utf8(text);
-  std::string out;
-  for (const char c : valid) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += "\xEF\xBF\xBD";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else if (c == '&') {
-      out += "&amp;";
-    } else if (c == '"') {
-      out += "&quot;";
-    } else if (c == '\'') {
-      out += "&apos;";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 const ReportWriter svg_report = {begin_run, begin_file, nullptr, picture_bytes,
                                  end_file,  nullptr,    end_run};

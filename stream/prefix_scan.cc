@@ -31,9 +31,12 @@ bool wanted_value_after(const unsigned char* p, const unsigned char* end) {
 // `filtered`, a prefix counts only when the byte after it is a wanted value. Requires that p - 2
 // is still inside the block.
 //
-// Invariant: every prefix ending before p has been ruled out. A chunk is first filtered for a
-// pair of zero bytes starting in [p - 2, p + 62), which any prefix ending in [p, p + 64) needs
-// and which compressed data rarely holds; only then are its 64 positions tested exactly.
+// Invariant: every prefix ending before p has been ruled out. Unfiltered, a chunk is first
+// filtered for a pair of zero bytes starting in [p - 2, p + 62), which any prefix ending in
+// [p, p + 64) needs and which compressed data rarely holds; only then are its 64 positions tested
+// exactly. Filtered, that pair filter would stop at every slice code, a few times a kilobyte, and
+// the branch would be mispredicted each time: there each position is tested exactly with no
+// branch, and the loop leaves only at a wanted code, a few times in a hundred kilobytes.
 template <bool filtered>
 __attribute__((target("avx2"))) const unsigned char* find_one_avx2(const unsigned char*& p,
                                                                    const unsigned char* end) {
@@ -48,28 +51,37 @@ __attribute__((target("avx2"))) const unsigned char* find_one_avx2(const unsigne
       _mm256_cmpeq_epi8(value, zero),                                                       \
       _mm256_cmpeq_epi8(_mm256_min_epu8(_mm256_sub_epi8(value, first_header), header_span), \
                         _mm256_sub_epi8(value, first_header)))
+  // Positions in the 32 bytes from `at` where 0x01 follows two 0x00 bytes.
+#define PICTALLY_PREFIX_ENDS(at)                               \
+  _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at), one), \
+                   _mm256_cmpeq_epi8(_mm256_or_si256(PICTALLY_LOAD((at)-1), PICTALLY_LOAD((at)-2)), zero))
   const unsigned char* at = p;
   for (; end - at >= 64 + (filtered ? 1 : 0); at += 64) {
-    const __m256i back1_low = PICTALLY_LOAD(at - 1);
-    const __m256i back1_high = PICTALLY_LOAD(at + 31);
-    const __m256i pairs_low = _mm256_or_si256(back1_low, PICTALLY_LOAD(at - 2));
-    const __m256i pairs_high = _mm256_or_si256(back1_high, PICTALLY_LOAD(at + 30));
-    // Most chunks hold no pair of zero bytes at all: pass them over before any exact test.
-    const __m256i no_pair = _mm256_min_epu8(pairs_low, pairs_high);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(no_pair, zero)) == 0) continue;
-    __m256i low = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at), one),
-                                   _mm256_cmpeq_epi8(pairs_low, zero));
-    __m256i high = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at + 32), one),
-                                    _mm256_cmpeq_epi8(pairs_high, zero));
+    __m256i low;
+    __m256i high;
     if (filtered) {
-      low = _mm256_and_si256(low, PICTALLY_WANTED(PICTALLY_LOAD(at + 1)));
-      high = _mm256_and_si256(high, PICTALLY_WANTED(PICTALLY_LOAD(at + 33)));
+      low = _mm256_and_si256(PICTALLY_PREFIX_ENDS(at), PICTALLY_WANTED(PICTALLY_LOAD(at + 1)));
+      high = _mm256_and_si256(PICTALLY_PREFIX_ENDS(at + 32),
+                              PICTALLY_WANTED(PICTALLY_LOAD(at + 33)));
+      const __m256i either = _mm256_or_si256(low, high);
+      if (__builtin_expect(_mm256_testz_si256(either, either), 1)) continue;
+    } else {
+      const __m256i pairs_low = _mm256_or_si256(PICTALLY_LOAD(at - 1), PICTALLY_LOAD(at - 2));
+      const __m256i pairs_high = _mm256_or_si256(PICTALLY_LOAD(at + 31), PICTALLY_LOAD(at + 30));
+      // Most chunks hold no pair of zero bytes at all: pass them over before any exact test.
+      const __m256i no_pair = _mm256_min_epu8(pairs_low, pairs_high);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(no_pair, zero)) == 0) continue;
+      low = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at), one),
+                             _mm256_cmpeq_epi8(pairs_low, zero));
+      high = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at + 32), one),
+                              _mm256_cmpeq_epi8(pairs_high, zero));
     }
     const std::uint64_t mask =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
     if (mask != 0) return at + __builtin_ctzll(mask);
   }
+#undef PICTALLY_PREFIX_ENDS
 #undef PICTALLY_WANTED
 #undef PICTALLY_LOAD
   p = at;

@@ -86,7 +86,7 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   const std::vector<Peek> headers(stream.peeks, stream.peeks + stream.peek_count);
   Memory memory{data, size};
   const long long end = scan_in_parallel(many, ReportWriter{}, position(stream),
-                                         ScanPlan{3, segment}, read_memory, &memory, headers);
+                                         ScanPlan{3, segment, segment / 2 + 1}, read_memory, &memory, headers);
   count_picture_at(many, 0, end, -1, -1, ReportWriter{});
   for (int t = 0; t < 3; ++t) {
     if (one.stream_stats.type_stats[t].pictures != many.stream_stats.type_stats[t].pictures ||

@@ -43,6 +43,10 @@ using Clock = std::chrono::steady_clock;
 bool flushed = false;
 bool letters_pending = false;
 Clock::time_point last_flush;
+// Letters since the clock was last looked at: reading it for every picture costs more than the
+// search of the picture's bytes.
+int letters_unclocked = 0;
+constexpr int letters_per_clock = 16;
 
 void report_write_failure(int error) {
   output_failed = true;
@@ -71,15 +75,19 @@ void begin_output() {
   header_pending = true;
   flushed = false;
   letters_pending = false;
+  letters_unclocked = 0;
 }
 
 void flush_progress() {
   if (capture != nullptr) return;
-  if (!flushed || Clock::now() - last_flush >= std::chrono::milliseconds(50)) {
+  if (!flushed) {
     flush_stdout();
-  } else {
-    letters_pending = true;
+    return;
   }
+  letters_pending = true;
+  if (++letters_unclocked < letters_per_clock) return;
+  letters_unclocked = 0;
+  if (Clock::now() - last_flush >= std::chrono::milliseconds(50)) flush_stdout();
 }
 
 void finish_progress() {

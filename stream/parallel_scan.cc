@@ -58,8 +58,7 @@ namespace {
 
 // One segment in flight: read and searched by a worker, then taken by the accounting.
 struct Segment {
-  long long offset = 0;               // stream position of its first byte
-  std::vector<unsigned char> buffer;  // 2 bytes before it, itself, and bytes after it
+  long long offset = 0;  // stream position of its first byte
   std::vector<ScanCode> codes;
   long long end = 0;  // where the stream's bytes in it end
   bool last = false;  // the stream ended, or a read failed, in it
@@ -67,7 +66,7 @@ struct Segment {
   bool ready = false;
 };
 
-// The bytes read past a segment's end, for the value byte and the bytes after a code whose
+// The bytes read past a piece's end, for the value byte and the bytes after a code whose
 // prefix ends in it.
 constexpr std::size_t tail_bytes = 2 + peek_capacity;
 
@@ -99,30 +98,42 @@ std::size_t read_fully(Pipeline& pipeline, unsigned char* buffer, std::size_t si
   return got;
 }
 
-void fill_segment(Pipeline& pipeline, Segment& segment, long long index) {
+// Reads and searches a segment piece by piece in `buffer`, each piece with the two bytes before
+// it (which decide a prefix at its start) and the tail after it.
+void fill_segment(Pipeline& pipeline, Segment& segment, long long index,
+                  std::vector<unsigned char>& buffer) {
   const long long segment_bytes = static_cast<long long>(pipeline.plan.segment_bytes);
+  const long long piece_bytes =
+      std::clamp(static_cast<long long>(pipeline.plan.piece_bytes), 1LL, segment_bytes);
   const long long offset = pipeline.start + index * segment_bytes;
-  // The two bytes before a segment decide a prefix at its start; the first starts the search.
-  const long long before = index == 0 ? 0 : 2;
-  const long long first = offset - before;
-  const std::size_t wanted = static_cast<std::size_t>(before + segment_bytes) + tail_bytes;
-  segment.buffer.resize(wanted);
-  segment.codes.clear();
-  segment.error.clear();
-  bool failed = false;
-  const std::size_t got =
-      read_fully(pipeline, segment.buffer.data(), wanted, first, segment.error, failed);
   segment.offset = offset;
-  segment.end = first + static_cast<long long>(got);
-  // The stream ends in this segment when its own bytes are not all there; bytes missing only from
-  // the tail are the next segment's to find missing.
-  segment.last = segment.end < offset + segment_bytes;
-  if (!failed) segment.error.clear();
-  find_scan_codes(segment.buffer.data(), first, offset, offset + segment_bytes, segment.end,
-                  segment.codes);
+  segment.codes.clear();
+  segment.last = false;
+  for (long long piece = offset; piece < offset + segment_bytes; piece += piece_bytes) {
+    const long long size = std::min(piece_bytes, offset + segment_bytes - piece);
+    // The stream's first byte has none before it; the search starts there.
+    const long long before = piece == pipeline.start ? 0 : 2;
+    const long long first = piece - before;
+    const std::size_t wanted = static_cast<std::size_t>(before + size) + tail_bytes;
+    buffer.resize(std::max(buffer.size(), wanted));
+    segment.error.clear();
+    bool failed = false;
+    const std::size_t got =
+        read_fully(pipeline, buffer.data(), wanted, first, segment.error, failed);
+    if (!failed) segment.error.clear();
+    segment.end = first + static_cast<long long>(got);
+    find_scan_codes(buffer.data(), first, piece, piece + size, segment.end, segment.codes);
+    // The stream ends in this segment when a piece's own bytes are not all there; bytes missing
+    // only from the tail are the next piece's to find missing.
+    if (segment.end < piece + size) {
+      segment.last = true;
+      break;
+    }
+  }
 }
 
 void work(Pipeline& pipeline) {
+  std::vector<unsigned char> buffer;
   for (;;) {
     long long index;
     {
@@ -137,7 +148,7 @@ void work(Pipeline& pipeline) {
       index = pipeline.next_to_read++;
     }
     Segment& segment = pipeline.ring[static_cast<std::size_t>(index) % pipeline.ring.size()];
-    fill_segment(pipeline, segment, index);
+    fill_segment(pipeline, segment, index, buffer);
     {
       std::lock_guard<std::mutex> lock(pipeline.mutex);
       segment.ready = true;

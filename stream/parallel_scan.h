@@ -31,10 +31,13 @@ void find_scan_codes(const unsigned char* bytes, long long first, long long from
 using ReadAt = long long (*)(void* source, unsigned char* buffer, std::size_t size,
                              long long offset, std::string& error);
 
-// How a parallel scan is cut: the threads that read and search, and the bytes of a segment.
+// How a parallel scan is cut: the threads that read and search, the bytes of a segment (the
+// unit handed out in file order), and the bytes of a piece (one read, searched while it is still
+// in the processor's cache; a segment is read piece by piece into its worker's one buffer).
 struct ScanPlan {
   int threads = 2;
   std::size_t segment_bytes = std::size_t{1} << 20;
+  std::size_t piece_bytes = std::size_t{128} << 10;
 };
 
 // Scans from stream position `start`, where the one-thread scan would go on with no zeros

@@ -97,9 +97,13 @@ void expect_same(const Bytes& input, const std::vector<std::size_t>& segments,
   const std::string expected = one_thread(input, fails_at);
   if (expected.empty()) return;
   for (const std::size_t segment : segments) {
-    for (const int count : {1, 3, 8}) {
-      SCOPED_TRACE("segment " + std::to_string(segment) + ", threads " + std::to_string(count));
-      ASSERT_EQ(threads(input, fails_at, ScanPlan{count, segment}), expected);
+    // Whole segments at a read, and segments read in pieces of a few bytes.
+    for (const std::size_t piece : {segment, segment / 3 + 1}) {
+      for (const int count : {1, 3, 8}) {
+        SCOPED_TRACE("segment " + std::to_string(segment) + ", piece " + std::to_string(piece) +
+                     ", threads " + std::to_string(count));
+        ASSERT_EQ(threads(input, fails_at, ScanPlan{count, segment, piece}), expected);
+      }
     }
   }
 }
@@ -221,7 +225,7 @@ TEST(parallel_scan, a_stream_that_shrinks_while_read_ends_with_sound_figures) {
       report_level = 2;
       told.clear();
       const long long end =
-          scan_in_parallel(result, recorder, 12, ScanPlan{4, 1000}, read_shrinking, &source, {});
+          scan_in_parallel(result, recorder, 12, ScanPlan{4, 1000, 300}, read_shrinking, &source, {});
       count_picture_at(result, 0, end, -1, -1, recorder);
       report_level = 3;
       // The scan ends, where some read came back short, with no figure negative and no more

@@ -132,6 +132,23 @@ void fill_segment(Pipeline& pipeline, Segment& segment, long long index,
   }
 }
 
+// True when a slot of the ring is free for the next segment to read.
+bool room_to_read(const Pipeline& pipeline) {
+  return pipeline.next_to_read <
+         pipeline.next_to_take + static_cast<long long>(pipeline.ring.size());
+}
+
+// Reads and searches the segment `index` and marks it ready for the accounting.
+void read_segment(Pipeline& pipeline, long long index, std::vector<unsigned char>& buffer) {
+  Segment& segment = pipeline.ring[static_cast<std::size_t>(index) % pipeline.ring.size()];
+  fill_segment(pipeline, segment, index, buffer);
+  {
+    std::lock_guard<std::mutex> lock(pipeline.mutex);
+    segment.ready = true;
+  }
+  pipeline.changed.notify_all();
+}
+
 void work(Pipeline& pipeline) {
   std::vector<unsigned char> buffer;
   for (;;) {
@@ -139,21 +156,11 @@ void work(Pipeline& pipeline) {
     {
       std::unique_lock<std::mutex> lock(pipeline.mutex);
       // A bounded number of segments in flight: one a slot of the ring.
-      pipeline.changed.wait(lock, [&] {
-        return pipeline.stopping ||
-               pipeline.next_to_read <
-                   pipeline.next_to_take + static_cast<long long>(pipeline.ring.size());
-      });
+      pipeline.changed.wait(lock, [&] { return pipeline.stopping || room_to_read(pipeline); });
       if (pipeline.stopping) return;
       index = pipeline.next_to_read++;
     }
-    Segment& segment = pipeline.ring[static_cast<std::size_t>(index) % pipeline.ring.size()];
-    fill_segment(pipeline, segment, index, buffer);
-    {
-      std::lock_guard<std::mutex> lock(pipeline.mutex);
-      segment.ready = true;
-    }
-    pipeline.changed.notify_all();
+    read_segment(pipeline, index, buffer);
   }
 }
 
@@ -224,8 +231,11 @@ long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long 
   Pipeline pipeline{plan, read_at, source, start, {}, {}, {}, 0, 0, false};
   const int threads = std::max(1, plan.threads);
   pipeline.ring.resize(static_cast<std::size_t>(2 * threads));
+  // This thread reads too, between its turns at the accounting: as many threads as processors,
+  // none of them woken for every segment.
   std::vector<std::thread> workers;
-  for (int i = 0; i < threads; ++i) workers.emplace_back(work, std::ref(pipeline));
+  for (int i = 1; i < threads; ++i) workers.emplace_back(work, std::ref(pipeline));
+  std::vector<unsigned char> buffer;
 
   Accounting accounting{result, writer, start, headers, false, 0};
   for (;;) {
@@ -233,7 +243,16 @@ long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long 
         pipeline.ring[static_cast<std::size_t>(pipeline.next_to_take) % pipeline.ring.size()];
     {
       std::unique_lock<std::mutex> lock(pipeline.mutex);
-      pipeline.changed.wait(lock, [&] { return segment.ready; });
+      if (!segment.ready) {
+        if (room_to_read(pipeline)) {
+          // The next segment is still being read: read one more meanwhile.
+          const long long index = pipeline.next_to_read++;
+          lock.unlock();
+          read_segment(pipeline, index, buffer);
+          continue;
+        }
+        pipeline.changed.wait(lock, [&] { return segment.ready; });
+      }
     }
     for (const ScanCode& code : segment.codes) accounting.take(code);
     if (!accounting.done && segment.last) {

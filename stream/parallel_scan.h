@@ -1,5 +1,5 @@
 // The scan of one large file spread over several threads: segments read and searched side by
-// side, their codes accounted for in file order on the calling thread.
+// side, their codes accounted for in file order on the calling thread, which reads as well.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +31,10 @@ void find_scan_codes(const unsigned char* bytes, long long first, long long from
 using ReadAt = long long (*)(void* source, unsigned char* buffer, std::size_t size,
                              long long offset, std::string& error);
 
-// How a parallel scan is cut: the threads that read and search, the bytes of a segment (the
-// unit handed out in file order), and the bytes of a piece (one read, searched while it is still
-// in the processor's cache; a segment is read piece by piece into its worker's one buffer).
+// How a parallel scan is cut: the threads that read and search (the calling thread among them),
+// the bytes of a segment (the unit handed out in file order), and the bytes of a piece (one read,
+// searched while it is still in the processor's cache; a segment is read piece by piece into its
+// thread's one buffer).
 struct ScanPlan {
   int threads = 2;
   std::size_t segment_bytes = std::size_t{1} << 20;
@@ -43,9 +44,9 @@ struct ScanPlan {
 // Scans from stream position `start`, where the one-thread scan would go on with no zeros
 // carried, to the sequence-end code or the end of the stream, reading through `read_at`: the
 // same codes met, pictures counted and facts noted as the one-thread scan, with the writer told
-// in file order on this thread. `headers` are the bytes the facts already look at, as a byte
-// stream's peeks left them. Sets eof_error, end_code and read_error of the result and returns
-// where the scan ended.
+// in file order on this thread, which reads segments too while the next is not ready. `headers`
+// are the bytes the facts already look at, as a byte stream's peeks left them. Sets eof_error,
+// end_code and read_error of the result and returns where the scan ended.
 long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long long start,
                            const ScanPlan& plan, ReadAt read_at, void* source,
                            const std::vector<Peek>& headers);

@@ -35,54 +35,61 @@ bool wanted_value_after(const unsigned char* p, const unsigned char* end) {
 // filtered for a pair of zero bytes starting in [p - 2, p + 62), which any prefix ending in
 // [p, p + 64) needs and which compressed data rarely holds; only then are its 64 positions tested
 // exactly. Filtered, that pair filter would stop at every slice code, a few times a kilobyte, and
-// the branch would be mispredicted each time: there each position is tested exactly with no
-// branch, and the loop leaves only at a wanted code, a few times in a hundred kilobytes.
+// the branch would be mispredicted each time: there each position is tested with no branch for
+// a prefix whose value may be wanted, so that the loop stops only near a wanted code, a few times
+// in a hundred kilobytes, and the value is then tested exactly.
 template <bool filtered>
 __attribute__((target("avx2"))) const unsigned char* find_one_avx2(const unsigned char*& p,
                                                                    const unsigned char* end) {
 #define PICTALLY_LOAD(at) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
   const __m256i zero = _mm256_setzero_si256();
   const __m256i one = _mm256_set1_epi8(1);
-  const __m256i first_header = _mm256_set1_epi8(static_cast<char>(first_header_value));
-  const __m256i header_span = _mm256_set1_epi8(static_cast<char>(header_value_span));
-  // 0x00, or value - 0xB3 at most the span as an unsigned byte: min(d, span) == d.
-#define PICTALLY_WANTED(value)                                                              \
-  _mm256_or_si256(                                                                          \
-      _mm256_cmpeq_epi8(value, zero),                                                       \
-      _mm256_cmpeq_epi8(_mm256_min_epu8(_mm256_sub_epi8(value, first_header), header_span), \
-                        _mm256_sub_epi8(value, first_header)))
+  // A wanted value is 0x00 or at least 0xB0: value - 1, wrapping, is at least 0xAF, that is
+  // max(value - 1, 0xAF) == value - 1. The few other values at least 0xB0 (system codes, which
+  // elementary video does not hold) are passed over one by one.
+  const __m256i last_slice = _mm256_set1_epi8(static_cast<char>(0xAF));
+#define PICTALLY_MAYBE_WANTED(value)                                          \
+  _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(value, one), last_slice), \
+                    _mm256_sub_epi8(value, one))
   // Positions in the 32 bytes from `at` where 0x01 follows two 0x00 bytes.
-#define PICTALLY_PREFIX_ENDS(at)                               \
-  _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at), one), \
-                   _mm256_cmpeq_epi8(_mm256_or_si256(PICTALLY_LOAD((at)-1), PICTALLY_LOAD((at)-2)), zero))
+#define PICTALLY_PREFIX_ENDS(at)                 \
+  _mm256_and_si256(                              \
+      _mm256_cmpeq_epi8(PICTALLY_LOAD(at), one), \
+      _mm256_cmpeq_epi8(_mm256_or_si256(PICTALLY_LOAD((at)-1), PICTALLY_LOAD((at)-2)), zero))
   const unsigned char* at = p;
   for (; end - at >= 64 + (filtered ? 1 : 0); at += 64) {
-    __m256i low;
-    __m256i high;
     if (filtered) {
-      low = _mm256_and_si256(PICTALLY_PREFIX_ENDS(at), PICTALLY_WANTED(PICTALLY_LOAD(at + 1)));
-      high = _mm256_and_si256(PICTALLY_PREFIX_ENDS(at + 32),
-                              PICTALLY_WANTED(PICTALLY_LOAD(at + 33)));
+      const __m256i low =
+          _mm256_and_si256(PICTALLY_PREFIX_ENDS(at), PICTALLY_MAYBE_WANTED(PICTALLY_LOAD(at + 1)));
+      const __m256i high = _mm256_and_si256(PICTALLY_PREFIX_ENDS(at + 32),
+                                            PICTALLY_MAYBE_WANTED(PICTALLY_LOAD(at + 33)));
       const __m256i either = _mm256_or_si256(low, high);
       if (__builtin_expect(_mm256_testz_si256(either, either), 1)) continue;
-    } else {
-      const __m256i pairs_low = _mm256_or_si256(PICTALLY_LOAD(at - 1), PICTALLY_LOAD(at - 2));
-      const __m256i pairs_high = _mm256_or_si256(PICTALLY_LOAD(at + 31), PICTALLY_LOAD(at + 30));
-      // Most chunks hold no pair of zero bytes at all: pass them over before any exact test.
-      const __m256i no_pair = _mm256_min_epu8(pairs_low, pairs_high);
-      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(no_pair, zero)) == 0) continue;
-      low = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at), one),
-                             _mm256_cmpeq_epi8(pairs_low, zero));
-      high = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at + 32), one),
-                              _mm256_cmpeq_epi8(pairs_high, zero));
+      std::uint64_t mask =
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+      for (; mask != 0; mask &= mask - 1) {
+        const unsigned char* hit = at + __builtin_ctzll(mask);
+        if (is_scan_code(hit[1])) return hit;
+      }
+      continue;
     }
+    const __m256i pairs_low = _mm256_or_si256(PICTALLY_LOAD(at - 1), PICTALLY_LOAD(at - 2));
+    const __m256i pairs_high = _mm256_or_si256(PICTALLY_LOAD(at + 31), PICTALLY_LOAD(at + 30));
+    // Most chunks hold no pair of zero bytes at all: pass them over before any exact test.
+    const __m256i no_pair = _mm256_min_epu8(pairs_low, pairs_high);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(no_pair, zero)) == 0) continue;
+    const __m256i low = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at), one),
+                                         _mm256_cmpeq_epi8(pairs_low, zero));
+    const __m256i high = _mm256_and_si256(_mm256_cmpeq_epi8(PICTALLY_LOAD(at + 32), one),
+                                          _mm256_cmpeq_epi8(pairs_high, zero));
     const std::uint64_t mask =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
     if (mask != 0) return at + __builtin_ctzll(mask);
   }
 #undef PICTALLY_PREFIX_ENDS
-#undef PICTALLY_WANTED
+#undef PICTALLY_MAYBE_WANTED
 #undef PICTALLY_LOAD
   p = at;
   return nullptr;

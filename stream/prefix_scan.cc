@@ -1,5 +1,5 @@
-// Start-code prefix search: AVX2 where the processor has it, SSE2 on every other x86-64, plain
-// bytes elsewhere.
+// Start-code prefix search: AVX-512 or AVX2 where the processor has it, SSE2 on every other
+// x86-64, plain bytes elsewhere.
 #include "stream/prefix_scan.h"
 
 #include <cstdint>
@@ -95,6 +95,47 @@ __attribute__((target("avx2"))) const unsigned char* find_one_avx2(const unsigne
   return nullptr;
 }
 
+#if defined(__x86_64__)
+#define PICTALLY_HAS_AVX512_PATH 1
+
+// The same search as find_one_avx2 with 64-byte vectors and compares into masks: each chunk of
+// 64 positions is tested exactly (or, filtered, for a value that may be wanted) with no branch,
+// and left at the first prefix.
+template <bool filtered>
+__attribute__((target("avx512f,avx512bw"))) const unsigned char* find_one_avx512(
+    const unsigned char*& p, const unsigned char* end) {
+#define PICTALLY_LOAD(at) _mm512_loadu_si512(static_cast<const void*>(at))
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i one = _mm512_set1_epi8(1);
+  // As in find_one_avx2: value - 1, wrapping, is at least 0xAF for 0x00 and for 0xB0 up.
+  const __m512i last_slice = _mm512_set1_epi8(static_cast<char>(0xAF));
+  const unsigned char* at = p;
+  for (; end - at >= 64 + (filtered ? 1 : 0); at += 64) {
+    __mmask64 mask =
+        _mm512_cmpeq_epi8_mask(_mm512_or_si512(PICTALLY_LOAD(at - 1), PICTALLY_LOAD(at - 2)), zero);
+    mask = _mm512_mask_cmpeq_epi8_mask(mask, PICTALLY_LOAD(at), one);
+    if (filtered) {
+      mask = _mm512_mask_cmpge_epu8_mask(mask, _mm512_sub_epi8(PICTALLY_LOAD(at + 1), one),
+                                         last_slice);
+    }
+    if (__builtin_expect(mask == 0, 1)) continue;
+    std::uint64_t bits = _cvtmask64_u64(mask);
+    for (; bits != 0; bits &= bits - 1) {
+      const unsigned char* hit = at + __builtin_ctzll(bits);
+      if (!filtered || is_scan_code(hit[1])) return hit;
+    }
+  }
+#undef PICTALLY_LOAD
+  p = at;
+  return nullptr;
+}
+
+bool cpu_has_avx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+#endif
+
 bool cpu_has_avx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -102,6 +143,9 @@ bool cpu_has_avx2() {
 #endif
 
 PrefixKernel fastest_kernel() {
+#if defined(PICTALLY_HAS_AVX512_PATH)
+  if (cpu_has_avx512()) return PrefixKernel::avx512;
+#endif
 #if defined(PICTALLY_HAS_AVX2_PATH)
   if (cpu_has_avx2()) return PrefixKernel::avx2;
 #endif
@@ -140,6 +184,11 @@ const unsigned char* find(const unsigned char* from, const unsigned char* end, i
   // that a later prefix needs can hold it. The vector loops test 64 or 16 positions at once through
   // loads shifted back by one and two bytes (and on by one for the filter), and stop at the first
   // chunk that holds a prefix, whose lowest set bit is the earliest one.
+#if defined(PICTALLY_HAS_AVX512_PATH)
+  if (kernel == PrefixKernel::avx512) {
+    if (const unsigned char* found = find_one_avx512<filtered>(p, end)) return found + 1;
+  }
+#endif
 #if defined(PICTALLY_HAS_AVX2_PATH)
   if (kernel == PrefixKernel::avx2) {
     if (const unsigned char* found = find_one_avx2<filtered>(p, end)) return found + 1;

@@ -15,7 +15,7 @@ const unsigned char* find_scan_prefix(const unsigned char* from, const unsigned 
                                       int& zeros);
 
 // The ways of searching a block, slowest first. Each gives the same result.
-enum class PrefixKernel { bytes, sse2, avx2 };
+enum class PrefixKernel { bytes, sse2, avx2, avx512 };
 
 // True when this build and processor can use the kernel.
 bool prefix_kernel_available(PrefixKernel kernel);

@@ -95,7 +95,8 @@ const std::vector<std::size_t> block_sizes = [] {
 void expect_same_as_definition(const Bytes& input) {
   const std::vector<long long> expected = scan_by_definition(input);
   const std::vector<long long> expected_pictures = scan_codes_by_definition(input);
-  for (PrefixKernel kernel : {PrefixKernel::bytes, PrefixKernel::sse2, PrefixKernel::avx2}) {
+  for (PrefixKernel kernel :
+       {PrefixKernel::bytes, PrefixKernel::sse2, PrefixKernel::avx2, PrefixKernel::avx512}) {
     if (!prefix_kernel_available(kernel)) continue;
     select_prefix_kernel(kernel);
     SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(kernel)));
@@ -107,7 +108,8 @@ void expect_same_as_definition(const Bytes& input) {
     EXPECT_EQ(scan_with_blocks(input, input.size() + 1), expected);
     EXPECT_EQ(scan_codes_with_blocks(input, input.size() + 1), expected_pictures);
   }
-  for (PrefixKernel kernel : {PrefixKernel::avx2, PrefixKernel::sse2, PrefixKernel::bytes}) {
+  for (PrefixKernel kernel :
+       {PrefixKernel::avx512, PrefixKernel::avx2, PrefixKernel::sse2, PrefixKernel::bytes}) {
     if (prefix_kernel_available(kernel)) {
       select_prefix_kernel(kernel);
       break;

@@ -38,6 +38,10 @@ int available_processors();
 // Closes an input, if one is open.
 void close_input_file(InputFile& file);
 
+// Writes one character to standard output without taking the stream's lock, for the one thread
+// that writes it; the lock costs more than the character.
+void put_output_char(char c);
+
 // True when the wildcard search must pass over the file: hidden and system files on Windows;
 // no file elsewhere.
 bool hidden_from_search(const std::filesystem::path& path);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -70,6 +71,10 @@ int available_processors() {
 void close_input_file(InputFile& file) {
   if (file.handle != -1) ::close(static_cast<int>(file.handle));
   file = InputFile{};
+}
+
+void put_output_char(char c) {
+  putchar_unlocked(static_cast<unsigned char>(c));
 }
 
 bool hidden_from_search(const std::filesystem::path&) {

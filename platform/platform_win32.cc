@@ -2,6 +2,8 @@
 // edge; inputs read with ReadFile, at an offset for files on disk.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "platform/platform.h"
 
 namespace {
@@ -101,6 +103,10 @@ int available_processors() {
 void close_input_file(InputFile& file) {
   if (file.handle != -1) CloseHandle(handle_of(file));
   file = InputFile{};
+}
+
+void put_output_char(char c) {
+  _putc_nolock(static_cast<unsigned char>(c), stdout);
 }
 
 bool hidden_from_search(const std::filesystem::path& path) {

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/platform.h"
+
 bool errors_reported = false;
 std::atomic<bool> output_failed{false};
 bool header_pending = true;
@@ -163,7 +165,8 @@ void report_putchar(char c) {
   if (capture != nullptr) {
     hold(Capture::Kind::out, &c, 1);
   } else {
-    std::putchar(c);
+    // Worker threads write only into captures: standard output is this thread's alone.
+    put_output_char(c);
   }
 }
 

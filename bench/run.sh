@@ -23,19 +23,28 @@ fi
 # 2 B pictures, no sequence-end code) written 120 times back to back: about 1 GiB and 216,000
 # pictures in a single sequence. mid.m1v: its first 10 MiB. small/: 10,000 copies of a 16-picture
 # 96x64 stream of about 4 KB.
+# Each big file is written once more by one copy: a file written in many small pieces (by ffmpeg,
+# or by appends) can come out of the page cache at two thirds of the speed of a copy of itself,
+# which would make the comparisons between files unfair.
+settle() { cp "$1" "$1.part" && mv "$1.part" "$1"; }
 if [ ! -f "$work/big.m1v" ]; then
   ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=352x288:rate=25 \
     -frames:v 1800 -c:v mpeg1video -g 15 -bf 2 -b:v 1000k -maxrate 1000k -bufsize 1000k \
     -f mpeg1video -y "$work/one.m1v"
   for _ in $(seq 120); do cat "$work/one.m1v"; done > "$work/big.m1v.part"
   mv "$work/big.m1v.part" "$work/big.m1v"
+  settle "$work/big.m1v"
 fi
 [ -f "$work/mid.m1v" ] || head -c 10485760 "$work/big.m1v" > "$work/mid.m1v"
 # The same video in a program stream and a transport stream, for --demux.
-[ -f "$work/big.mpg" ] || ffmpeg -nostdin -hide_banner -loglevel error -i "$work/big.m1v" -c:v copy \
-  -f mpeg -y "$work/big.mpg"
-[ -f "$work/big.ts" ] || ffmpeg -nostdin -hide_banner -loglevel error -i "$work/big.m1v" -c:v copy \
-  -f mpegts -y "$work/big.ts"
+if [ ! -f "$work/big.mpg" ]; then
+  ffmpeg -nostdin -hide_banner -loglevel error -i "$work/big.m1v" -c:v copy -f mpeg -y "$work/big.mpg"
+  settle "$work/big.mpg"
+fi
+if [ ! -f "$work/big.ts" ]; then
+  ffmpeg -nostdin -hide_banner -loglevel error -i "$work/big.m1v" -c:v copy -f mpegts -y "$work/big.ts"
+  settle "$work/big.ts"
+fi
 if [ ! -f "$work/small/09999.m1v" ]; then
   ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=96x64:rate=25 \
     -frames:v 16 -c:v mpeg1video -g 15 -bf 2 -q:v 20 -f mpeg1video -y "$work/small.m1v"
@@ -63,6 +72,8 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
   -n level3-pinned "taskset -c 0,1 $pictally -3 big.m1v > report.txt" \
   -n level2-pinned "taskset -c 0,1 $pictally -2 big.m1v | cat > /dev/null" \
   -n level1 "$pictally -1 big.m1v > /dev/null" \
+  -n cat-program 'cat big.mpg > /dev/null' \
+  -n cat-transport 'cat big.ts > /dev/null' \
   -n demux-program "$pictally --demux -3 big.mpg > report.txt" \
   -n demux-transport "$pictally --demux -3 big.ts > report.txt" \
   -n bytewise3 "$bytewise --threads=1 -3 big.m1v > report.txt" \
@@ -102,6 +113,10 @@ rows = [
     ("pictally --threads=1 -3 big.m1v > report.txt", f"{median['one-thread'] * 1000:.0f} ms",
      f"{median['one-thread'] / cat:.2f}", "at most 1.8"),
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
+    ("cat big.mpg > /dev/null (program stream)", f"{median['cat-program'] * 1000:.0f} ms",
+     f"{median['cat-program'] / cat:.2f}", "-"),
+    ("cat big.ts > /dev/null (transport stream)", f"{median['cat-transport'] * 1000:.0f} ms",
+     f"{median['cat-transport'] / cat:.2f}", "-"),
     ("pictally --demux -3 big.mpg (program stream)", f"{median['demux-program'] * 1000:.0f} ms",
      f"{median['demux-program'] / cat:.2f}",
      f"{median['demux-program'] / median['one-thread']:.2f} x big.m1v on one thread (at most 1.3)"),

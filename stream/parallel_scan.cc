@@ -244,6 +244,13 @@ long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long 
     {
       std::unique_lock<std::mutex> lock(pipeline.mutex);
       if (!segment.ready) {
+        // Letters already counted are shown before this thread reads or waits, as before any
+        // read of the one-thread scan.
+        lock.unlock();
+        progress_before_read(false);
+        lock.lock();
+      }
+      if (!segment.ready) {
         if (room_to_read(pipeline)) {
           // The next segment is still being read: read one more meanwhile.
           const long long index = pipeline.next_to_read++;

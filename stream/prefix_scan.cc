@@ -17,6 +17,12 @@ namespace {
 constexpr unsigned char first_header_value = sequence_header_code;
 constexpr unsigned char header_value_span = group_start_code - sequence_header_code;
 
+// The wider set that the AVX2 and AVX-512 loops keep before testing a value exactly: 0x00 and
+// everything from 0xB0 up, that is every value v for which v - 1, wrapping, is at least the last
+// slice code. The few other values from 0xB0 up (system codes, which elementary video does not
+// hold) are then passed over one by one.
+constexpr unsigned char last_slice_value = 0xAF;
+
 // True when the prefix whose 0x01 is at p is to be reported by a search that passes over all but
 // the codes the scan acts on: its value byte is one of those, or lies past the block.
 bool wanted_value_after(const unsigned char* p, const unsigned char* end) {
@@ -44,10 +50,8 @@ __attribute__((target("avx2"))) const unsigned char* find_one_avx2(const unsigne
 #define PICTALLY_LOAD(at) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
   const __m256i zero = _mm256_setzero_si256();
   const __m256i one = _mm256_set1_epi8(1);
-  // A wanted value is 0x00 or at least 0xB0: value - 1, wrapping, is at least 0xAF, that is
-  // max(value - 1, 0xAF) == value - 1. The few other values at least 0xB0 (system codes, which
-  // elementary video does not hold) are passed over one by one.
-  const __m256i last_slice = _mm256_set1_epi8(static_cast<char>(0xAF));
+  // A value that may be wanted: max(value - 1, last slice code) == value - 1.
+  const __m256i last_slice = _mm256_set1_epi8(static_cast<char>(last_slice_value));
 #define PICTALLY_MAYBE_WANTED(value)                                          \
   _mm256_cmpeq_epi8(_mm256_max_epu8(_mm256_sub_epi8(value, one), last_slice), \
                     _mm256_sub_epi8(value, one))
@@ -107,8 +111,8 @@ __attribute__((target("avx512f,avx512bw"))) const unsigned char* find_one_avx512
 #define PICTALLY_LOAD(at) _mm512_loadu_si512(static_cast<const void*>(at))
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = _mm512_set1_epi8(1);
-  // As in find_one_avx2: value - 1, wrapping, is at least 0xAF for 0x00 and for 0xB0 up.
-  const __m512i last_slice = _mm512_set1_epi8(static_cast<char>(0xAF));
+  // A value that may be wanted: value - 1 at least the last slice code.
+  const __m512i last_slice = _mm512_set1_epi8(static_cast<char>(last_slice_value));
   const unsigned char* at = p;
   for (; end - at >= 64 + (filtered ? 1 : 0); at += 64) {
     __mmask64 mask =

@@ -56,7 +56,7 @@ void find_scan_codes(const unsigned char* bytes, long long first, long long from
 
 namespace {
 
-// One segment in flight: read and searched by a worker, then taken by the accounting.
+// One segment in flight: read and searched by one of the threads, then taken by the accounting.
 struct Segment {
   long long offset = 0;  // stream position of its first byte
   std::vector<ScanCode> codes;
@@ -111,7 +111,7 @@ void fill_segment(Pipeline& pipeline, Segment& segment, long long index,
   segment.last = false;
   for (long long piece = offset; piece < offset + segment_bytes; piece += piece_bytes) {
     const long long size = std::min(piece_bytes, offset + segment_bytes - piece);
-    // The stream's first byte has none before it; the search starts there.
+    // Where the scan starts no zeros are carried: the search starts there.
     const long long before = piece == pipeline.start ? 0 : 2;
     const long long first = piece - before;
     const std::size_t wanted = static_cast<std::size_t>(before + size) + tail_bytes;

@@ -69,8 +69,8 @@ void scan_all_pictures_in_parallel(FileResult& result, ByteStream& stream,
   stream.peek_count = 0;
   ScanPlan plan;
   plan.threads = scan_threads;
-  // Twice as many segments in flight as threads, 16 MiB at most: on few processors segments of
-  // 2 MiB were faster than smaller ones (fewer hand-offs), on many 512 KiB to 2 MiB all the same.
+  // Segments of 2 MiB on few processors, 1 MiB on many: read in pieces, their size no longer
+  // decides the memory, and 1 to 4 MiB measured the same.
   plan.segment_bytes = std::size_t{scan_threads <= 4 ? 2u : 1u} << 20;
   const long long end =
       scan_in_parallel(result, writer, position(stream), plan, read_file_at, &stream.file, headers);

@@ -230,7 +230,10 @@ long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long 
                            const std::vector<Peek>& headers) {
   Pipeline pipeline{plan, read_at, source, start, {}, {}, {}, 0, 0, false};
   const int threads = std::max(1, plan.threads);
-  pipeline.ring.resize(static_cast<std::size_t>(2 * threads));
+  // Four segments in flight a thread: the ring moves on only when this thread accounts, so
+  // while it reads a segment of its own the others must find room to go on (twice as many left
+  // them waiting a tenth of the time).
+  pipeline.ring.resize(static_cast<std::size_t>(4 * threads));
   // This thread reads too, between its turns at the accounting: as many threads as processors,
   // none of them woken for every segment.
   std::vector<std::thread> workers;

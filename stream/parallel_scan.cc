@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -99,9 +100,10 @@ std::size_t read_fully(Pipeline& pipeline, unsigned char* buffer, std::size_t si
 }
 
 // Reads and searches a segment piece by piece in `buffer`, each piece with the two bytes before
-// it (which decide a prefix at its start) and the tail after it.
+// it (which decide a prefix at its start) and the tail after it. After each piece but the last,
+// `between` (when given) is called; when it returns false the segment is left unfinished.
 void fill_segment(Pipeline& pipeline, Segment& segment, long long index,
-                  std::vector<unsigned char>& buffer) {
+                  std::vector<unsigned char>& buffer, const std::function<bool()>* between) {
   const long long segment_bytes = static_cast<long long>(pipeline.plan.segment_bytes);
   const long long piece_bytes =
       std::clamp(static_cast<long long>(pipeline.plan.piece_bytes), 1LL, segment_bytes);
@@ -129,6 +131,7 @@ void fill_segment(Pipeline& pipeline, Segment& segment, long long index,
       segment.last = true;
       break;
     }
+    if (between != nullptr && piece + size < offset + segment_bytes && !(*between)()) break;
   }
 }
 
@@ -139,9 +142,10 @@ bool room_to_read(const Pipeline& pipeline) {
 }
 
 // Reads and searches the segment `index` and marks it ready for the accounting.
-void read_segment(Pipeline& pipeline, long long index, std::vector<unsigned char>& buffer) {
+void read_segment(Pipeline& pipeline, long long index, std::vector<unsigned char>& buffer,
+                  const std::function<bool()>* between = nullptr) {
   Segment& segment = pipeline.ring[static_cast<std::size_t>(index) % pipeline.ring.size()];
-  fill_segment(pipeline, segment, index, buffer);
+  fill_segment(pipeline, segment, index, buffer, between);
   {
     std::lock_guard<std::mutex> lock(pipeline.mutex);
     segment.ready = true;
@@ -241,46 +245,52 @@ long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long 
   std::vector<unsigned char> buffer;
 
   Accounting accounting{result, writer, start, headers, false, 0};
-  for (;;) {
+  // Takes every segment that is ready, in order; true once the scan is done.
+  const auto take_ready = [&] {
+    while (!accounting.done) {
+      Segment& segment =
+          pipeline.ring[static_cast<std::size_t>(pipeline.next_to_take) % pipeline.ring.size()];
+      {
+        std::lock_guard<std::mutex> lock(pipeline.mutex);
+        if (!segment.ready) return false;
+      }
+      for (const ScanCode& code : segment.codes) accounting.take(code);
+      if (!accounting.done && segment.last) {
+        // The stream ends in this segment, or a read failed there: the scan ends with its bytes.
+        accounting.done = true;
+        accounting.end = std::max(segment.end, accounting.restart);
+        result.eof_error = true;
+        result.read_error = segment.error;
+      }
+      {
+        std::lock_guard<std::mutex> lock(pipeline.mutex);
+        segment.ready = false;
+        ++pipeline.next_to_take;
+        if (accounting.done) pipeline.stopping = true;
+      }
+      pipeline.changed.notify_all();
+    }
+    return true;
+  };
+  // Between the pieces of a segment of its own, this thread takes what the others made ready,
+  // so that the ring moves on while it reads.
+  const std::function<bool()> between = [&] { return !take_ready(); };
+  while (!take_ready()) {
+    // Letters already counted are shown before this thread reads or waits, as before any read
+    // of the one-thread scan.
+    progress_before_read(false);
+    std::unique_lock<std::mutex> lock(pipeline.mutex);
     Segment& segment =
         pipeline.ring[static_cast<std::size_t>(pipeline.next_to_take) % pipeline.ring.size()];
-    {
-      std::unique_lock<std::mutex> lock(pipeline.mutex);
-      if (!segment.ready) {
-        // Letters already counted are shown before this thread reads or waits, as before any
-        // read of the one-thread scan.
-        lock.unlock();
-        progress_before_read(false);
-        lock.lock();
-      }
-      if (!segment.ready) {
-        if (room_to_read(pipeline)) {
-          // The next segment is still being read: read one more meanwhile.
-          const long long index = pipeline.next_to_read++;
-          lock.unlock();
-          read_segment(pipeline, index, buffer);
-          continue;
-        }
-        pipeline.changed.wait(lock, [&] { return segment.ready; });
-      }
+    if (segment.ready) continue;
+    if (room_to_read(pipeline)) {
+      // The next segment is still being read: read one more meanwhile.
+      const long long index = pipeline.next_to_read++;
+      lock.unlock();
+      read_segment(pipeline, index, buffer, &between);
+      continue;
     }
-    for (const ScanCode& code : segment.codes) accounting.take(code);
-    if (!accounting.done && segment.last) {
-      // The stream ends in this segment, or a read failed there: the scan ends with its bytes.
-      accounting.done = true;
-      accounting.end = std::max(segment.end, accounting.restart);
-      result.eof_error = true;
-      result.read_error = segment.error;
-    }
-    const bool finished = accounting.done;
-    {
-      std::lock_guard<std::mutex> lock(pipeline.mutex);
-      segment.ready = false;
-      ++pipeline.next_to_take;
-      if (finished) pipeline.stopping = true;
-    }
-    pipeline.changed.notify_all();
-    if (finished) break;
+    pipeline.changed.wait(lock, [&] { return segment.ready; });
   }
   for (std::thread& worker : workers) worker.join();
   accounting.take_headers(accounting.end, true);

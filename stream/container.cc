@@ -7,16 +7,13 @@
 
 namespace {
 
-constexpr int pack_start_code = 0xBA;
-constexpr unsigned char sync_byte = 0x47;
-
 // True when the block starts with a sync byte at `offset` that recurs at `step`-byte steps at
 // least four times.
 bool syncs_recur(const unsigned char* bytes, std::size_t size, std::size_t offset,
                  std::size_t step) {
   for (std::size_t k = 0; k <= 4; ++k) {
     const std::size_t at = offset + k * step;
-    if (at >= size || bytes[at] != sync_byte) return false;
+    if (at >= size || bytes[at] != transport_sync_byte) return false;
   }
   return true;
 }
@@ -28,7 +25,7 @@ std::size_t next_video_block(void* source, unsigned char*, std::size_t, std::str
   demux.out_size = 0;
   // A step passes on at most one transport packet or one block's worth of PES payload, which
   // room_left bounds; stopping with a packet's room left keeps every step inside the block.
-  while (!demux.ended && room_left(demux) >= 192) {
+  while (!demux.ended && room_left(demux) >= largest_packet_bytes) {
     const bool more = demux.kind == ContainerKind::transport ? step_transport_stream(demux)
                                                              : step_program_stream(demux);
     if (!more) demux.ended = true;
@@ -61,8 +58,9 @@ ContainerKind detect_container(ByteStream& input) {
   input.cursor = input.block;
   const unsigned char* const bytes = input.block;
   const std::size_t size = static_cast<std::size_t>(input.limit - input.block);
-  if (syncs_recur(bytes, size, 0, 188)) return ContainerKind::transport;
-  if (syncs_recur(bytes, size, 4, 192)) return ContainerKind::transport;
+  if (syncs_recur(bytes, size, 0, transport_packet_bytes)) return ContainerKind::transport;
+  if (syncs_recur(bytes, size, transport_prefix_bytes, largest_packet_bytes))
+    return ContainerKind::transport;
   // The first start code in the block, as the first-start-code check would find it.
   int zeros = 0;
   for (std::size_t at = 0; at + 1 < size; ++at) {
@@ -86,9 +84,9 @@ void open_demux(Demux& demux, const ByteStream& input, ContainerKind kind) {
   demux.out.assign(file_block_size, 0);
   if (kind == ContainerKind::transport) {
     const std::size_t size = static_cast<std::size_t>(input.limit - input.block);
-    const bool prefixed = !syncs_recur(input.block, size, 0, 188);
-    demux.packet_size = prefixed ? 192 : 188;
-    demux.prefix = prefixed ? 4 : 0;
+    const bool prefixed = !syncs_recur(input.block, size, 0, transport_packet_bytes);
+    demux.packet_size = prefixed ? largest_packet_bytes : transport_packet_bytes;
+    demux.prefix = prefixed ? transport_prefix_bytes : 0;
   }
 }
 

@@ -8,6 +8,13 @@
 
 #include "stream/byte_stream.h"
 
+// The container values both kinds of reader and the detection need.
+constexpr int pack_start_code = 0xBA;                // begins every pack of a program stream
+constexpr unsigned char transport_sync_byte = 0x47;  // begins every transport packet
+constexpr int transport_packet_bytes = 188;
+constexpr int transport_prefix_bytes = 4;  // before each packet of a 192-byte packet stream
+constexpr int largest_packet_bytes = transport_packet_bytes + transport_prefix_bytes;
+
 // What a file holds, as --demux tells it from its first bytes.
 enum class ContainerKind {
   elementary,  // anything else, read as it is
@@ -43,8 +50,8 @@ struct Demux {
   long long payload_left = 0;  // bytes of its current PES packet still to pass on
 
   // Transport streams.
-  int packet_size = 188;  // 188, or 192 with the 4-byte prefix
-  int prefix = 0;         // 0 or 4
+  int packet_size = transport_packet_bytes;  // or largest_packet_bytes, with the prefix
+  int prefix = 0;                            // 0 or 4
   int pmt_pid = -1;
   int video_pid = -1;
   Section pat;
@@ -52,9 +59,9 @@ struct Demux {
   int pes_state = 0;  // 0 waiting for a unit start, 1 in the PES header, 2 payload
   int pes_header_have = 0;
   unsigned char pes_header[9] = {};
-  int pes_skip = 0;                // header data bytes still to pass over
-  unsigned char packet[192] = {};  // a packet that straddles two blocks of the file
-  int carried = 0;                 // bytes of it kept from a search for sync
+  int pes_skip = 0;                                 // header data bytes still to pass over
+  unsigned char packet[largest_packet_bytes] = {};  // a packet that straddles two blocks
+  int carried = 0;                                  // bytes of it kept from a search for sync
 };
 
 // Tells what the stream (just opened, nothing consumed) holds, from its first block, which it

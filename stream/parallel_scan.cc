@@ -1,5 +1,5 @@
-// Segments read and searched by worker threads, handed back in file order, and the accounting
-// of their codes as the one-thread scan would meet them.
+// Segments read and searched by several threads, the calling one among them, handed back in file
+// order, and the accounting of their codes as the one-thread scan would meet them.
 #include "stream/parallel_scan.h"
 
 #include <algorithm>
@@ -82,17 +82,18 @@ struct Pipeline {
   long long next_to_read = 0;  // the index of the next segment a worker takes
   long long next_to_take = 0;  // the index of the next segment the accounting takes
   bool stopping = false;
+
+  Segment& slot(long long index) { return ring[static_cast<std::size_t>(index) % ring.size()]; }
 };
 
 // Reads [offset, offset + size) into buffer, reading on until a read returns nothing; returns
-// the bytes read and sets `failed` when a read failed.
+// the bytes read. Only a read that fails sets `error`.
 std::size_t read_fully(Pipeline& pipeline, unsigned char* buffer, std::size_t size,
-                       long long offset, std::string& error, bool& failed) {
+                       long long offset, std::string& error) {
   std::size_t got = 0;
   while (got < size) {
     const long long n = pipeline.read_at(pipeline.source, buffer + got, size - got,
                                          offset + static_cast<long long>(got), error);
-    if (n < 0) failed = true;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -119,10 +120,7 @@ void fill_segment(Pipeline& pipeline, Segment& segment, long long index,
     const std::size_t wanted = static_cast<std::size_t>(before + size) + tail_bytes;
     buffer.resize(std::max(buffer.size(), wanted));
     segment.error.clear();
-    bool failed = false;
-    const std::size_t got =
-        read_fully(pipeline, buffer.data(), wanted, first, segment.error, failed);
-    if (!failed) segment.error.clear();
+    const std::size_t got = read_fully(pipeline, buffer.data(), wanted, first, segment.error);
     segment.end = first + static_cast<long long>(got);
     find_scan_codes(buffer.data(), first, piece, piece + size, segment.end, segment.codes);
     // The stream ends in this segment when a piece's own bytes are not all there; bytes missing
@@ -144,7 +142,7 @@ bool room_to_read(const Pipeline& pipeline) {
 // Reads and searches the segment `index` and marks it ready for the accounting.
 void read_segment(Pipeline& pipeline, long long index, std::vector<unsigned char>& buffer,
                   const std::function<bool()>* between = nullptr) {
-  Segment& segment = pipeline.ring[static_cast<std::size_t>(index) % pipeline.ring.size()];
+  Segment& segment = pipeline.slot(index);
   fill_segment(pipeline, segment, index, buffer, between);
   {
     std::lock_guard<std::mutex> lock(pipeline.mutex);
@@ -248,8 +246,7 @@ long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long 
   // Takes every segment that is ready, in order; true once the scan is done.
   const auto take_ready = [&] {
     while (!accounting.done) {
-      Segment& segment =
-          pipeline.ring[static_cast<std::size_t>(pipeline.next_to_take) % pipeline.ring.size()];
+      Segment& segment = pipeline.slot(pipeline.next_to_take);
       {
         std::lock_guard<std::mutex> lock(pipeline.mutex);
         if (!segment.ready) return false;
@@ -280,8 +277,7 @@ long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long 
     // of the one-thread scan.
     progress_before_read(false);
     std::unique_lock<std::mutex> lock(pipeline.mutex);
-    Segment& segment =
-        pipeline.ring[static_cast<std::size_t>(pipeline.next_to_take) % pipeline.ring.size()];
+    Segment& segment = pipeline.slot(pipeline.next_to_take);
     if (segment.ready) continue;
     if (room_to_read(pipeline)) {
       // The next segment is still being read: read one more meanwhile.

@@ -12,12 +12,7 @@
 
 namespace {
 
-// The codes that the scan acts on, as the vector loops test them: the picture code, or a value
-// whose distance above the sequence-header code is at most this span.
-constexpr unsigned char first_header_value = sequence_header_code;
-constexpr unsigned char header_value_span = group_start_code - sequence_header_code;
-
-// The wider set that the AVX2 and AVX-512 loops keep before testing a value exactly: 0x00 and
+// The wider set that the vector loops keep before testing a value exactly: 0x00 and
 // everything from 0xB0 up, that is every value v for which v - 1, wrapping, is at least the last
 // slice code. The few other values from 0xB0 up (system codes, which elementary video does not
 // hold) are then passed over one by one.
@@ -201,8 +196,7 @@ const unsigned char* find(const unsigned char* from, const unsigned char* end, i
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i one = _mm_set1_epi8(1);
-  const __m128i first_header = _mm_set1_epi8(static_cast<char>(first_header_value));
-  const __m128i header_span = _mm_set1_epi8(static_cast<char>(header_value_span));
+  const __m128i last_slice = _mm_set1_epi8(static_cast<char>(last_slice_value));
   for (; kernel != PrefixKernel::bytes && end - p >= 16 + (filtered ? 1 : 0); p += 16) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i back1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
@@ -210,13 +204,16 @@ const unsigned char* find(const unsigned char* from, const unsigned char* end, i
     __m128i hit =
         _mm_and_si128(_mm_cmpeq_epi8(here, one), _mm_cmpeq_epi8(_mm_or_si128(back1, back2), zero));
     if (filtered) {
-      const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-      const __m128i from_first = _mm_sub_epi8(value, first_header);
-      const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(from_first, header_span), from_first);
-      hit = _mm_and_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(value, zero), in_span));
+      // A value that may be wanted, then tested exactly, as in the wider loops.
+      const __m128i less_one =
+          _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), one);
+      hit = _mm_and_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(less_one, last_slice), less_one));
     }
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask)) + 1;
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0;
+         mask &= mask - 1) {
+      const unsigned char* found = p + __builtin_ctz(mask);
+      if (!filtered || is_scan_code(found[1])) return found + 1;
+    }
   }
 #endif
   for (; p != end; ++p) {

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int pack_start_code = 0xBA;
 constexpr int system_header_code = 0xBB;  // the first of the codes followed by a 16-bit length
 constexpr int first_video_id = 0xE0;
 constexpr int last_video_id = 0xEF;

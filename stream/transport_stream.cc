@@ -6,13 +6,11 @@
 
 namespace {
 
-constexpr unsigned char sync_byte = 0x47;
 constexpr int pat_pid = 0x0000;
 constexpr int pat_table_id = 0x00;
 constexpr int pmt_table_id = 0x02;
 constexpr int mpeg1_video_type = 0x01;
 constexpr int mpeg2_video_type = 0x02;
-constexpr int ts_packet_bytes = 188;
 
 // The section's length in all, once its first three bytes are there; 0 before.
 int section_total(const Section& section) {
@@ -109,7 +107,7 @@ void find_sync(Demux& demux) {
   for (;;) {
     if (input.cursor == input.limit && !refill(input)) return;
     const unsigned char* found = static_cast<const unsigned char*>(
-        std::memchr(input.cursor + demux.prefix, sync_byte,
+        std::memchr(input.cursor + demux.prefix, transport_sync_byte,
                     input.limit - input.cursor > demux.prefix
                         ? static_cast<std::size_t>(input.limit - input.cursor - demux.prefix)
                         : 0));
@@ -120,14 +118,10 @@ void find_sync(Demux& demux) {
     const unsigned char* start = found - demux.prefix;
     const unsigned char* next = found + demux.packet_size;
     input.cursor = start;
-    if (next >= input.limit || *next == sync_byte) return;
+    if (next >= input.limit || *next == transport_sync_byte) return;
     input.cursor = start + 1;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // One packet: reads it, or finds the sync bytes again. Returns false at the end of the file.
 bool take_packet(Demux& demux) {
@@ -151,7 +145,7 @@ bool take_packet(Demux& demux) {
     if (got < demux.prefix + 4) return false;
   }
   const unsigned char* header = packet + demux.prefix;
-  if (header[0] != sync_byte) {
+  if (header[0] != transport_sync_byte) {
     if (packet == input.cursor) {
       ++input.cursor;
       find_sync(demux);
@@ -159,7 +153,7 @@ bool take_packet(Demux& demux) {
     }
     // Gathered bytes are searched first: the next packet may begin among them.
     for (int at = demux.prefix + 1; at < got; ++at) {
-      if (demux.packet[at] != sync_byte) continue;
+      if (demux.packet[at] != transport_sync_byte) continue;
       const int start = at - demux.prefix;
       std::memmove(demux.packet, demux.packet + start, static_cast<std::size_t>(got - start));
       demux.carried = got - start;
@@ -175,7 +169,8 @@ bool take_packet(Demux& demux) {
   const bool unit_start = (header[1] & 0x40) != 0;
   const int pid = (header[1] & 0x1F) << 8 | header[2];
   const int control = header[3] >> 4 & 0x3;
-  const int end = got - demux.prefix < ts_packet_bytes ? got - demux.prefix : ts_packet_bytes;
+  const int end =
+      got - demux.prefix < transport_packet_bytes ? got - demux.prefix : transport_packet_bytes;
   int at = 4;
   if ((control & 0x2) != 0) at += 1 + (at < end ? header[at] : 0);  // the adaptation field
   if ((control & 0x1) == 0 || at >= end) return true;
@@ -212,23 +207,24 @@ bool step_transport_stream(Demux& demux) {
   do {
     const unsigned char* header = input.cursor + demux.prefix;
     if (demux.carried == 0 && input.limit - input.cursor >= size && demux.started &&
-        demux.pes_state == 2 && demux.pes_skip == 0 && header[0] == sync_byte &&
+        demux.pes_state == 2 && demux.pes_skip == 0 && header[0] == transport_sync_byte &&
         (header[1] & 0x40) == 0 && ((header[1] & 0x1F) << 8 | header[2]) == demux.video_pid) {
       const int control = header[3] >> 4 & 0x3;
       const int at = (control & 0x2) != 0 ? 5 + header[4] : 4;
       unsigned char* const to = demux.out.data() + demux.out_size;
       if (control == 0x1) {
         // No adaptation field: a copy of known size, which the compiler makes a few moves.
-        std::memcpy(to, header + 4, ts_packet_bytes - 4);
-        demux.out_size += ts_packet_bytes - 4;
-      } else if ((control & 0x1) != 0 && at < ts_packet_bytes) {
-        std::memcpy(to, header + at, static_cast<std::size_t>(ts_packet_bytes - at));
-        demux.out_size += static_cast<std::size_t>(ts_packet_bytes - at);
+        std::memcpy(to, header + 4, transport_packet_bytes - 4);
+        demux.out_size += transport_packet_bytes - 4;
+      } else if ((control & 0x1) != 0 && at < transport_packet_bytes) {
+        std::memcpy(to, header + at, static_cast<std::size_t>(transport_packet_bytes - at));
+        demux.out_size += static_cast<std::size_t>(transport_packet_bytes - at);
       }
       input.cursor += size;
     } else if (!take_packet(demux)) {
       return false;
     }
-  } while (room_left(demux) >= 188 && demux.carried == 0 && input.limit - input.cursor >= size);
+  } while (room_left(demux) >= transport_packet_bytes && demux.carried == 0 &&
+           input.limit - input.cursor >= size);
   return true;
 }

@@ -46,6 +46,33 @@ const ReportWriter& writer_for(OutputFormat format) {
   return text_report;
 }
 
+// The threads that read and search a large file; 1 keeps every scan on one thread.
+int scan_threads = 1;
+
+// Reads the file of a stream at an offset, for the threads of a parallel scan.
+long long read_file_at(void* source, unsigned char* buffer, std::size_t size, long long offset,
+                       std::string& error) {
+  return read_input(*static_cast<const InputFile*>(source), buffer, size, offset, error);
+}
+
+// How a stream is scanned: a large regular file read at offsets by several threads, anything
+// else (a pipe, a container's video, a file analysed ahead of its turn, which is one thread
+// among several already) on one thread through its byte stream.
+ScanPlan plan_for(ByteStream& stream) {
+  ScanPlan plan;
+  if (scan_threads > 1 && current_capture() == nullptr && stream.file.handle != -1 &&
+      stream.file.positional && stream.read_source == nullptr &&
+      input_size(stream.file) >= parallel_scan_min_bytes) {
+    plan.threads = scan_threads;
+    // Segments of 2 MiB on few processors, 1 MiB on many: read in pieces, their size no longer
+    // decides the memory, and 1 to 4 MiB measured the same.
+    plan.segment_bytes = std::size_t{scan_threads <= 4 ? 2u : 1u} << 20;
+    plan.read_at = read_file_at;
+    plan.source = &stream.file;
+  }
+  return plan;
+}
+
 void report_failure(const ReportWriter& writer, const std::string& argument, FileFailure failure) {
   if (writer.failed_file != nullptr) writer.failed_file(argument, failure);
 }
@@ -106,7 +133,8 @@ void analyze_input(const std::string& argument, ByteStream& stream, const Report
   if (read_byte(stream) == sequence_header_code) {
     FileResult result;
     result.file = argument;
-    analyze_file(result, stream, writer);
+    result.level = report_level;
+    analyze_file(result, stream, writer, plan_for(stream));
   } else if (!stream.read_error.empty()) {
     report_failure(writer, argument, FileFailure::cannot_read);
     print_error("Error: Cannot read %s: %s.\n", printable_name(argument).c_str(),

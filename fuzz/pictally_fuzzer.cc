@@ -69,11 +69,11 @@ long long read_memory(void* source, unsigned char* buffer, std::size_t size, lon
 // The scan over threads in segments of a few bytes must count what the one-thread scan counts;
 // anything else stops the fuzzer.
 void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size_t segment) {
-  report_level = 2;
   ByteStream serial = memory_byte_stream(data, size, 1 + segment);
   skip_to_prefix(serial);
   if (read_byte(serial) != sequence_header_code) return;
   FileResult one;
+  one.level = 2;
   begin_output();
   analyze_file(one, serial, ReportWriter{});
 
@@ -81,13 +81,16 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   skip_to_prefix(stream);
   read_byte(stream);
   FileResult many;
-  note_first_sequence_header(many.facts, stream);
-  read_picture_size(stream, many.width, many.height);
-  const std::vector<Peek> headers(stream.peeks, stream.peeks + stream.peek_count);
+  many.level = 2;
   Memory memory{data, size};
-  const long long end = scan_in_parallel(many, ReportWriter{}, position(stream),
-                                         ScanPlan{3, segment, segment / 2 + 1}, read_memory, &memory, headers);
-  count_picture_at(many, 0, end, -1, -1, ReportWriter{});
+  ScanPlan plan;
+  plan.threads = 3;
+  plan.segment_bytes = segment;
+  plan.piece_bytes = segment / 2 + 1;
+  plan.code_bytes = 1;  // segments cut short after a few codes, the rest searched on this thread
+  plan.read_at = read_memory;
+  plan.source = &memory;
+  analyze_file(many, stream, ReportWriter{}, plan);
   for (int t = 0; t < 3; ++t) {
     if (one.stream_stats.type_stats[t].pictures != many.stream_stats.type_stats[t].pictures ||
         one.stream_stats.type_stats[t].bytes != many.stream_stats.type_stats[t].bytes) {
@@ -97,9 +100,12 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   if (one.stream_stats.total_pictures != many.stream_stats.total_pictures ||
       one.stream_stats.pattern_index != many.stream_stats.pattern_index ||
       one.stream_stats.pattern_recurs != many.stream_stats.pattern_recurs ||
-      one.file_bytes != end || one.end_code != many.end_code || one.facts.gops != many.facts.gops ||
+      one.file_bytes != many.file_bytes || one.end_code != many.end_code ||
+      one.eof_error != many.eof_error || one.facts.gops != many.facts.gops ||
       one.facts.closed_gops != many.facts.closed_gops || one.facts.mpeg != many.facts.mpeg ||
-      bit_rate(one.facts) != bit_rate(many.facts)) {
+      one.facts.sequence_headers != many.facts.sequence_headers ||
+      bit_rate(one.facts) != bit_rate(many.facts) || one.width != many.width ||
+      one.height != many.height) {
     __builtin_trap();
   }
 }

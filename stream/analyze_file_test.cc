@@ -24,7 +24,6 @@ const ReportWriter no_writer;
 std::vector<FileResult> analyze_streams(const std::vector<Bytes>& streams, int level) {
   begin_output();
   reset_summary();
-  report_level = level;
   testing::internal::CaptureStderr();
   std::vector<FileResult> results;
   for (const Bytes& stream : streams) {
@@ -33,10 +32,10 @@ std::vector<FileResult> analyze_streams(const std::vector<Bytes>& streams, int l
     if (read_byte(input) != sequence_header_code) continue;
     results.emplace_back();
     results.back().file = "clip.m1v";
+    results.back().level = level;
     analyze_file(results.back(), input, no_writer);
   }
   testing::internal::GetCapturedStderr();
-  report_level = 3;
   return results;
 }
 

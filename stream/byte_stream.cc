@@ -3,8 +3,10 @@
 
 namespace {
 
-// The block buffer of the file stream open on this thread; a thread reads one file at a time.
-thread_local unsigned char file_block[file_block_size];
+// The block buffer of the file stream open on this thread; a thread reads one file at a time. Its
+// start agrees with the file's offsets modulo 64, as the blocks' reads do, so the system copies
+// each block out of the page cache at its full speed.
+alignas(64) thread_local unsigned char file_block[file_block_size];
 
 // The message of a read that fails in a stream over memory.
 constexpr const char* injected_error = "Input/output error";
@@ -38,46 +40,7 @@ std::size_t next_file_block(ByteStream& stream) {
   return got < 0 ? 0 : static_cast<std::size_t>(got);
 }
 
-// Copies the bytes that waiting peeks want from the start of a new block.
-void feed_peeks(ByteStream& stream) {
-  const std::size_t got = static_cast<std::size_t>(stream.limit - stream.block);
-  for (int i = 0; i < stream.peek_count; ++i) {
-    Peek& peek = stream.peeks[i];
-    for (std::size_t at = 0; peek.have < peek.wanted && at < got; ++at) {
-      peek.bytes[peek.have++] = stream.block[at];
-    }
-  }
-}
-
 }  // namespace
-
-bool start_peek(ByteStream& stream, int code, int wanted) {
-  if (stream.peek_count == max_peeks) return false;
-  Peek& peek = stream.peeks[stream.peek_count++];
-  peek = Peek{};
-  peek.code = code;
-  peek.start = position(stream);
-  peek.wanted = wanted < peek_capacity ? wanted : peek_capacity;
-  for (const unsigned char* at = stream.cursor; peek.have < peek.wanted && at < stream.limit;
-       ++at) {
-    peek.bytes[peek.have++] = *at;
-  }
-  return true;
-}
-
-bool take_peek(ByteStream& stream, Peek& peek, bool ended) {
-  if (stream.peek_count == 0) return false;
-  // A peek is taken once the scan has passed all its bytes, so that where the scan stops decides
-  // how many of them count; or, with `ended`, as it is.
-  const Peek& oldest = stream.peeks[0];
-  if (!ended && (oldest.have < oldest.wanted || position(stream) < oldest.start + oldest.have)) {
-    return false;
-  }
-  peek = oldest;
-  for (int i = 1; i < stream.peek_count; ++i) stream.peeks[i - 1] = stream.peeks[i];
-  --stream.peek_count;
-  return true;
-}
 
 bool open_byte_stream(ByteStream& stream, const char* path) {
   stream = ByteStream{};
@@ -122,6 +85,5 @@ bool refill(ByteStream& stream) {
   }
   stream.cursor = stream.block;
   stream.limit = stream.block + got;
-  if (stream.peek_count != 0) feed_peeks(stream);
   return got != 0;
 }

@@ -6,23 +6,6 @@
 
 #include "platform/platform.h"
 
-// The most bytes after a start code that the analysis looks at without consuming them.
-constexpr int peek_capacity = 8;
-
-// Bytes after a start code, looked at as the stream passes them: they are copied from the block
-// where the code ends and, when they lie beyond it, from the blocks that follow, whatever reads
-// them. The stream's position never moves for them.
-struct Peek {
-  int code = 0;         // the start code's value
-  long long start = 0;  // the stream position of the first byte looked at
-  int wanted = 0;       // bytes wanted, at most peek_capacity
-  int have = 0;         // bytes copied so far; fewer than wanted once the stream has ended
-  unsigned char bytes[peek_capacity] = {};
-};
-
-// Peeks that can wait for their bytes at once: a few codes fit in the last bytes of a block.
-constexpr int max_peeks = 4;
-
 // An input read in blocks. The stream counts the bytes it hands out itself, so a pipe or FIFO
 // reads exactly like a file, and a file that shrinks or grows while it is read counts exactly the
 // bytes that were read.
@@ -39,8 +22,6 @@ struct ByteStream {
   long long block_start = 0;              // stream position of the first byte of the block
   bool at_end = false;                    // the input is exhausted; never read it again
   std::string read_error;                 // the system's message when a read failed, else empty
-  Peek peeks[max_peeks];                  // peeks not yet taken, oldest first
-  int peek_count = 0;
   // Told before each read of a file, with true when the read may wait for a writer (a pipe,
   // FIFO or terminal): the report shows what it holds before the program sleeps.
   void (*before_read)(bool may_wait) = nullptr;
@@ -78,15 +59,6 @@ void close_byte_stream(ByteStream& stream);
 // Loads the next block. Returns false, with an empty block, when the input is exhausted or a read
 // failed (read_error then says why); the input is not asked again after that.
 bool refill(ByteStream& stream);
-
-// Starts a peek at the `wanted` bytes (at most peek_capacity) from the current position. Returns
-// false when too many peeks wait already; the bytes are then not looked at.
-bool start_peek(ByteStream& stream, int code, int wanted);
-
-// Takes the oldest peek once its bytes are all there and the stream's position has passed them,
-// or, with `ended` (the scan stops here), as far as it got. Returns false when there is none to
-// take.
-bool take_peek(ByteStream& stream, Peek& peek, bool ended = false);
 
 // Returns the next byte, 0 to 255, or -1 at the end of the stream.
 inline int read_byte(ByteStream& stream) {

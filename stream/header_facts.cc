@@ -4,14 +4,17 @@
 
 #include <numeric>
 
-#include "stream/start_codes.h"
+#include "stream/code_values.h"
 
 namespace {
 
 // Bytes after each code that the facts need.
-constexpr int sequence_header_bytes = 7;  // size (3), aspect and rate (1), bit_rate_value (18 bits)
-constexpr int extension_bytes = 6;        // the 48 bits of a sequence extension
-constexpr int gop_header_bytes = 4;       // time_code (25 bits), closed_gop, broken_link
+constexpr int extension_bytes = 6;   // the 48 bits of a sequence extension
+constexpr int gop_header_bytes = 4;  // time_code (25 bits), closed_gop, broken_link
+static_assert(event_header_bytes(sequence_header_code) >= 7 &&
+                  event_header_bytes(extension_start_code) >= extension_bytes &&
+                  event_header_bytes(group_start_code) >= gop_header_bytes,
+              "events carry the bytes the facts look at");
 
 constexpr int sequence_extension_id = 1;
 constexpr long long variable_bit_rate = 0x3FFFF;  // MPEG-1's bit_rate_value for a variable rate
@@ -20,53 +23,48 @@ constexpr long long variable_bit_rate = 0x3FFFF;  // MPEG-1's bit_rate_value for
 constexpr long long rate_numerators[9] = {0, 24000, 24, 25, 30000, 30, 50, 60000, 60};
 constexpr long long rate_denominators[9] = {1, 1001, 1, 1, 1001, 1, 1, 1001, 1};
 
-void take_sequence_header(HeaderFacts& facts, const Peek& peek) {
+void take_sequence_header(HeaderFacts& facts, const HeaderBytes& header) {
   // sequence_header: horizontal_size (12), vertical_size (12), aspect_ratio_information (4),
   // frame_rate_code (4), bit_rate_value (18), ...
-  if (peek.have >= 4) {
-    facts.aspect_ratio_code = peek.bytes[3] >> 4;
-    facts.frame_rate_code = peek.bytes[3] & 0x0F;
+  if (header.have >= 4) {
+    facts.aspect_ratio_code = header.bytes[3] >> 4;
+    facts.frame_rate_code = header.bytes[3] & 0x0F;
   }
-  if (peek.have >= 7) {
+  if (header.have >= 7) {
     facts.bit_rate_value =
-        static_cast<long long>(peek.bytes[4]) << 10 | peek.bytes[5] << 2 | peek.bytes[6] >> 6;
+        static_cast<long long>(header.bytes[4]) << 10 | header.bytes[5] << 2 | header.bytes[6] >> 6;
   }
 }
 
-void take_extension(HeaderFacts& facts, const Peek& peek) {
+void take_extension(HeaderFacts& facts, const HeaderBytes& header) {
   // sequence_extension: extension_start_code_identifier (4), profile_and_level_indication (8),
   // progressive_sequence (1), chroma_format (2), horizontal and vertical size extensions (2 + 2),
   // bit_rate_extension (12), marker (1), vbv_buffer_size_extension (8), low_delay (1),
   // frame_rate_extension_n (2), frame_rate_extension_d (5).
-  if (peek.have < 1 || peek.bytes[0] >> 4 != sequence_extension_id || facts.mpeg == 2) return;
+  if (header.have < 1 || header.bytes[0] >> 4 != sequence_extension_id || facts.mpeg == 2) return;
   facts.mpeg = 2;
-  if (peek.have < extension_bytes) {
+  if (header.have < extension_bytes) {
     facts.extension_cut = true;
     return;
   }
   unsigned long long bits = 0;
-  for (int i = 0; i < extension_bytes; ++i) bits = bits << 8 | peek.bytes[i];
+  for (int i = 0; i < extension_bytes; ++i) bits = bits << 8 | header.bytes[i];
   facts.bit_rate_extension = static_cast<int>(bits >> 17 & 0xFFF);
   facts.frame_rate_extension_n = static_cast<int>(bits >> 5 & 0x3);
   facts.frame_rate_extension_d = static_cast<int>(bits & 0x1F);
 }
 
-void take_gop_header(HeaderFacts& facts, const Peek& peek) {
+void take_gop_header(HeaderFacts& facts, const HeaderBytes& header) {
   // group_of_pictures_header: time_code (25), closed_gop (1), broken_link (1).
-  if (peek.have < gop_header_bytes) return;
-  const unsigned long bits = static_cast<unsigned long>(peek.bytes[0]) << 24 |
-                             static_cast<unsigned long>(peek.bytes[1]) << 16 |
-                             static_cast<unsigned long>(peek.bytes[2]) << 8 | peek.bytes[3];
+  if (header.have < gop_header_bytes) return;
+  const unsigned long bits = static_cast<unsigned long>(header.bytes[0]) << 24 |
+                             static_cast<unsigned long>(header.bytes[1]) << 16 |
+                             static_cast<unsigned long>(header.bytes[2]) << 8 | header.bytes[3];
   if (bits >> 6 & 1) ++facts.closed_gops;
   if (bits >> 5 & 1) ++facts.broken_links;
 }
 
 }  // namespace
-
-void note_first_sequence_header(HeaderFacts& facts, ByteStream& stream) {
-  facts.sequence_headers = 1;
-  start_peek(stream, sequence_header_code, sequence_header_bytes);
-}
 
 int header_bytes_wanted(HeaderFacts& facts, int code) {
   if (code == picture_start_code) {
@@ -83,30 +81,18 @@ int header_bytes_wanted(HeaderFacts& facts, int code) {
   return 0;
 }
 
-void take_header(HeaderFacts& facts, const Peek& peek) {
-  if (peek.code == sequence_header_code) take_sequence_header(facts, peek);
-  if (peek.code == extension_start_code) take_extension(facts, peek);
-  if (peek.code == group_start_code) take_gop_header(facts, peek);
+void take_header(HeaderFacts& facts, const HeaderBytes& header) {
+  if (header.code == sequence_header_code) take_sequence_header(facts, header);
+  if (header.code == extension_start_code) take_extension(facts, header);
+  if (header.code == group_start_code) take_gop_header(facts, header);
 }
 
-void note_scan_code(HeaderFacts& facts, ByteStream& stream, int code) {
-  const int wanted = header_bytes_wanted(facts, code);
-  if (wanted != 0) start_peek(stream, code, wanted);
-}
-
-void take_header_before(HeaderFacts& facts, Peek peek, long long end) {
+void take_header_before(HeaderFacts& facts, HeaderBytes header, long long end) {
   // Bytes past where the scan stops were never the stream's to look at.
-  if (peek.start + peek.have > end) {
-    peek.have = static_cast<int>(end > peek.start ? end - peek.start : 0);
+  if (header.start + header.have > end) {
+    header.have = static_cast<int>(end > header.start ? end - header.start : 0);
   }
-  take_header(facts, peek);
-}
-
-void take_header_bytes(HeaderFacts& facts, ByteStream& stream, bool ended) {
-  const long long end = position(stream);
-  Peek peek;
-  // Before the end a peek is taken only once the stream has passed all its bytes.
-  while (take_peek(stream, peek, ended)) take_header_before(facts, peek, end);
+  take_header(facts, header);
 }
 
 bool frame_rate(const HeaderFacts& facts, long long& numerator, long long& denominator) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "stream/byte_stream.h"
+#include "stream/code_event.h"
 
 // What the headers of one stream said, from its first sequence header to where the scan ended.
 // A field that a header cut short by the end of the stream could not hold stays unknown (-1).
@@ -24,27 +24,25 @@ struct HeaderFacts {
   bool past_first_gop_or_picture = false;  // an extension from here on is not the sequence's
 };
 
-// Notes the first sequence header, with the stream just after its code: its bytes are looked at
-// as the stream passes them.
-void note_first_sequence_header(HeaderFacts& facts, ByteStream& stream);
+// Bytes after a code that the facts look at, once the scan has passed them.
+struct HeaderBytes {
+  int code = 0;         // the start code's value
+  long long start = 0;  // the stream position of the first byte
+  int wanted = 0;       // bytes the facts look at
+  int have = 0;         // bytes there; fewer than wanted once the stream has ended
+  unsigned char bytes[event_header_capacity] = {};
+};
 
 // Notes a code that the scan found: counts headers, and returns how many of the bytes after it
 // the facts look at (GOP headers, and an extension that follows the first sequence header), or 0.
 int header_bytes_wanted(HeaderFacts& facts, int code);
 
 // Takes in the bytes after a code that header_bytes_wanted asked for, as far as they go.
-void take_header(HeaderFacts& facts, const Peek& peek);
+void take_header(HeaderFacts& facts, const HeaderBytes& header);
 
-// The same, counting only the bytes before stream position `end`, where the scan stops.
-void take_header_before(HeaderFacts& facts, Peek peek, long long end);
-
-// Notes a code that the scan found, with the stream just after it, and looks at the bytes that
-// header_bytes_wanted asks for as the stream passes them.
-void note_scan_code(HeaderFacts& facts, ByteStream& stream, int code);
-
-// Takes in the bytes looked at so far; with `ended`, also those of headers cut short, which is
-// called once where the scan stops: a header's bytes count up to there and no further.
-void take_header_bytes(HeaderFacts& facts, ByteStream& stream, bool ended);
+// The same, counting only the bytes before stream position `end`, where the scan stops: a
+// header's bytes count up to there and no further.
+void take_header_before(HeaderFacts& facts, HeaderBytes header, long long end);
 
 // The frame rate as a reduced fraction, "30000/1001" or "25/1"; empty where it is unknown or its
 // code is reserved.

@@ -80,15 +80,14 @@ void add_gop(Bytes& stream, bool closed, bool broken) {
 HeaderFacts facts_of(const Bytes& input, std::size_t block) {
   begin_output();
   reset_summary();
-  report_level = 2;
   ByteStream stream = memory_byte_stream(input.data(), input.size(), block);
   skip_to_prefix(stream);
   EXPECT_EQ(read_byte(stream), 0xB3);
   FileResult result;
+  result.level = 2;
   testing::internal::CaptureStderr();
   analyze_file(result, stream, ReportWriter{});
   testing::internal::GetCapturedStderr();
-  report_level = 3;
   return result.facts;
 }
 
@@ -216,14 +215,13 @@ TEST(header_facts, looking_at_header_bytes_consumes_none) {
     SCOPED_TRACE("block " + std::to_string(block));
     begin_output();
     reset_summary();
-    report_level = 2;
-    ByteStream stream = memory_byte_stream(s.data(), s.size(), block);
+      ByteStream stream = memory_byte_stream(s.data(), s.size(), block);
     skip_to_prefix(stream);
     read_byte(stream);
     FileResult result;
+    result.level = 2;
     analyze_file(result, stream, ReportWriter{});
-    report_level = 3;
-    EXPECT_EQ(result.stream_stats.total_pictures, 1);
+      EXPECT_EQ(result.stream_stats.total_pictures, 1);
     EXPECT_TRUE(result.end_code);
     EXPECT_EQ(result.file_bytes, static_cast<long long>(s.size()));
     EXPECT_EQ(result.facts.gops, 1);

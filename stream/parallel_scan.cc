@@ -1,86 +1,78 @@
 // Segments read and searched by several threads, the calling one among them, handed back in file
-// order, and the accounting of their codes as the one-thread scan would meet them.
+// order to the accounting that every scan shares.
 #include "stream/parallel_scan.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
-#include "stream/code_values.h"
-#include "stream/header_facts.h"
 #include "stream/output.h"
-#include "stream/picture_stats.h"
-#include "stream/prefix_scan.h"
-
-int scan_threads = 1;
 
 int default_scan_threads() {
   // Beyond eight, threads wait on memory rather than on each other.
   return std::clamp(available_processors(), 1, 8);
 }
 
-void find_scan_codes(const unsigned char* bytes, long long first, long long from, long long to,
-                     long long end, std::vector<ScanCode>& codes) {
-  const long long stop = std::min(to, end);
-  if (stop <= from) return;
-  // The search runs from `first` with no zeros carried: a prefix ending at `from` or later is
-  // then found exactly, since the two bytes before it are in the buffer or before the start.
-  const unsigned char* at = bytes;
-  const unsigned char* const limit = bytes + (stop - first);
-  int zeros = 0;
-  while (at < limit) {
-    const unsigned char* after = find_scan_prefix(at, limit, zeros);
-    if (after == nullptr) return;
-    const long long one = first + (after - 1 - bytes);
-    // The search restarts after the value byte; a prefix cannot use the 0x01 before it as a zero.
-    at = after;
-    zeros = 0;
-    if (one < from) continue;
-    ScanCode code;
-    code.at = one;
-    const long long value_at = one + 1;
-    if (value_at < end) {
-      code.value = bytes[value_at - first];
-      // A prefix at the end of the searched range is reported whatever its value.
-      if (!is_scan_code(code.value)) continue;
-      const long long kept = std::min<long long>(peek_capacity, end - value_at - 1);
-      code.have = static_cast<int>(std::max(kept, 0LL));
-      if (code.have > 0) std::memcpy(code.after, bytes + (value_at + 1 - first), code.have);
-    }
-    codes.push_back(code);
-  }
-}
-
 namespace {
+
+// Reads start where the file's offset and the buffer's address agree modulo this: the system
+// copies a read that does not several times slower.
+constexpr long long read_alignment = 64;
+
+// The bytes read past a piece's end, for the value byte and the header bytes of a code whose
+// prefix ends in it.
+constexpr long long tail_bytes = 1 + event_header_capacity;
+
+// The buffer a thread reads its pieces into, aligned for the reads.
+struct PieceBuffer {
+  struct Free {
+    void operator()(unsigned char* p) const {
+      ::operator delete[](p, std::align_val_t{read_alignment});
+    }
+  };
+  std::unique_ptr<unsigned char[], Free> data;
+  std::size_t size = 0;
+};
+
+unsigned char* piece_buffer(PieceBuffer& buffer, std::size_t size) {
+  if (buffer.size < size) {
+    buffer.data.reset(
+        static_cast<unsigned char*>(::operator new[](size, std::align_val_t{read_alignment})));
+    buffer.size = size;
+  }
+  return buffer.data.get();
+}
 
 // One segment in flight: read and searched by one of the threads, then taken by the accounting.
 struct Segment {
   long long offset = 0;  // stream position of its first byte
-  std::vector<ScanCode> codes;
-  long long end = 0;  // where the stream's bytes in it end
-  bool last = false;  // the stream ended, or a read failed, in it
+  std::vector<CodeEvent> events;
+  long long resume = -1;  // where its search was cut short for want of room, or -1
+  long long end = 0;      // where the stream's bytes read for it end
+  bool last = false;      // the stream ended, or a read failed, in it
   std::string error;
   bool ready = false;
 };
 
-// The bytes read past a piece's end, for the value byte and the bytes after a code whose
-// prefix ends in it.
-constexpr std::size_t tail_bytes = 2 + peek_capacity;
-
 struct Pipeline {
   const ScanPlan& plan;
-  ReadAt read_at;
-  void* source;
+  const CodeFilter& filter;
   long long start;
+  std::size_t most_events = 0;  // events a segment holds at most
   std::vector<Segment> ring;
   std::mutex mutex;
   std::condition_variable changed;
-  long long next_to_read = 0;  // the index of the next segment a worker takes
-  long long next_to_take = 0;  // the index of the next segment the accounting takes
+  std::atomic<std::size_t> code_bytes{0};  // what the events of the segments in flight hold
+  long long next_to_read = 0;              // the index of the next segment a thread takes
+  long long next_to_take = 0;              // the index of the next segment the accounting takes
   bool stopping = false;
 
   Segment& slot(long long index) { return ring[static_cast<std::size_t>(index) % ring.size()]; }
@@ -88,49 +80,58 @@ struct Pipeline {
 
 // Reads [offset, offset + size) into buffer, reading on until a read returns nothing; returns
 // the bytes read. Only a read that fails sets `error`.
-std::size_t read_fully(Pipeline& pipeline, unsigned char* buffer, std::size_t size,
+std::size_t read_fully(const ScanPlan& plan, unsigned char* buffer, std::size_t size,
                        long long offset, std::string& error) {
   std::size_t got = 0;
   while (got < size) {
-    const long long n = pipeline.read_at(pipeline.source, buffer + got, size - got,
-                                         offset + static_cast<long long>(got), error);
+    const long long n = plan.read_at(plan.source, buffer + got, size - got,
+                                     offset + static_cast<long long>(got), error);
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
   return got;
 }
 
-// Reads and searches a segment piece by piece in `buffer`, each piece with the two bytes before
-// it (which decide a prefix at its start) and the tail after it. After each piece but the last,
-// `between` (when given) is called; when it returns false the segment is left unfinished.
-void fill_segment(Pipeline& pipeline, Segment& segment, long long index,
-                  std::vector<unsigned char>& buffer, const std::function<bool()>* between) {
-  const long long segment_bytes = static_cast<long long>(pipeline.plan.segment_bytes);
+// How the search of a range ended.
+struct RangeEnd {
+  long long resume = -1;  // where it was cut short once `events` was full, or -1
+  long long end = 0;      // where the stream's bytes read for it end
+  bool last = false;      // the stream ended, or a read failed, in it
+};
+
+// Reads and searches [from, to) piece by piece, each piece with the bytes before it back to a
+// read-aligned offset (at least two, which decide a prefix at its start) and the tail after it,
+// until `events` holds `most`. After each piece but the last, `between` (when given) is called;
+// when it returns false the range is left unfinished.
+RangeEnd search_range(const Pipeline& pipeline, long long from, long long to, PieceBuffer& buffer,
+                      std::vector<CodeEvent>& events, std::size_t most, std::string& error,
+                      const std::function<bool()>* between) {
+  const ScanPlan& plan = pipeline.plan;
   const long long piece_bytes =
-      std::clamp(static_cast<long long>(pipeline.plan.piece_bytes), 1LL, segment_bytes);
-  const long long offset = pipeline.start + index * segment_bytes;
-  segment.offset = offset;
-  segment.codes.clear();
-  segment.last = false;
-  for (long long piece = offset; piece < offset + segment_bytes; piece += piece_bytes) {
-    const long long size = std::min(piece_bytes, offset + segment_bytes - piece);
-    // Where the scan starts no zeros are carried: the search starts there.
-    const long long before = piece == pipeline.start ? 0 : 2;
-    const long long first = piece - before;
-    const std::size_t wanted = static_cast<std::size_t>(before + size) + tail_bytes;
-    buffer.resize(std::max(buffer.size(), wanted));
-    segment.error.clear();
-    const std::size_t got = read_fully(pipeline, buffer.data(), wanted, first, segment.error);
-    segment.end = first + static_cast<long long>(got);
-    find_scan_codes(buffer.data(), first, piece, piece + size, segment.end, segment.codes);
-    // The stream ends in this segment when a piece's own bytes are not all there; bytes missing
+      std::clamp(static_cast<long long>(plan.piece_bytes), 1LL, std::max(1LL, to - from));
+  RangeEnd range;
+  range.end = from;
+  for (long long piece = from; piece < to; piece += piece_bytes) {
+    const long long size = std::min(piece_bytes, to - piece);
+    const long long first = std::max(0LL, piece - 2) / read_alignment * read_alignment;
+    const std::size_t wanted = static_cast<std::size_t>(piece - first + size + tail_bytes);
+    unsigned char* bytes = piece_buffer(
+        buffer, static_cast<std::size_t>(read_alignment + plan.piece_bytes + tail_bytes));
+    error.clear();
+    const std::size_t got = read_fully(plan, bytes, wanted, first, error);
+    range.end = first + static_cast<long long>(got);
+    range.resume = find_code_events(bytes, first, piece, piece + size, range.end, pipeline.filter,
+                                    events, most);
+    if (range.resume >= 0) return range;
+    // The stream ends in this range when a piece's own bytes are not all there; bytes missing
     // only from the tail are the next piece's to find missing.
-    if (segment.end < piece + size) {
-      segment.last = true;
-      break;
+    if (range.end < piece + size) {
+      range.last = true;
+      return range;
     }
-    if (between != nullptr && piece + size < offset + segment_bytes && !(*between)()) break;
+    if (between != nullptr && piece + size < to && !(*between)()) return range;
   }
+  return range;
 }
 
 // True when a slot of the ring is free for the next segment to read.
@@ -139,11 +140,35 @@ bool room_to_read(const Pipeline& pipeline) {
          pipeline.next_to_take + static_cast<long long>(pipeline.ring.size());
 }
 
+// Counts the bytes that a list of events holds, now in flight or no longer.
+void count_code_bytes(Pipeline& pipeline, const std::vector<CodeEvent>& events, bool in_flight) {
+  const std::size_t bytes = events.capacity() * sizeof(CodeEvent);
+  if (!in_flight) {
+    pipeline.code_bytes -= bytes;
+    return;
+  }
+  const std::size_t now = pipeline.code_bytes += bytes;
+  std::atomic<std::size_t>* peak = pipeline.plan.peak_code_bytes;
+  if (peak == nullptr) return;
+  std::size_t seen = *peak;
+  while (seen < now && !peak->compare_exchange_weak(seen, now)) {
+  }
+}
+
 // Reads and searches the segment `index` and marks it ready for the accounting.
-void read_segment(Pipeline& pipeline, long long index, std::vector<unsigned char>& buffer,
+void read_segment(Pipeline& pipeline, long long index, PieceBuffer& buffer,
                   const std::function<bool()>* between = nullptr) {
   Segment& segment = pipeline.slot(index);
-  fill_segment(pipeline, segment, index, buffer, between);
+  const long long segment_bytes = static_cast<long long>(pipeline.plan.segment_bytes);
+  segment.offset = pipeline.start + index * segment_bytes;
+  segment.events.clear();
+  const RangeEnd range =
+      search_range(pipeline, segment.offset, segment.offset + segment_bytes, buffer, segment.events,
+                   pipeline.most_events, segment.error, between);
+  segment.resume = range.resume;
+  segment.end = range.end;
+  segment.last = range.last;
+  count_code_bytes(pipeline, segment.events, true);
   {
     std::lock_guard<std::mutex> lock(pipeline.mutex);
     segment.ready = true;
@@ -152,7 +177,7 @@ void read_segment(Pipeline& pipeline, long long index, std::vector<unsigned char
 }
 
 void work(Pipeline& pipeline) {
-  std::vector<unsigned char> buffer;
+  PieceBuffer buffer;
   for (;;) {
     long long index;
     {
@@ -166,83 +191,86 @@ void work(Pipeline& pipeline) {
   }
 }
 
-// The accounting of the codes, in file order: the one-thread scan's take_code and count_picture
-// over codes found ahead of it.
-struct Accounting {
-  FileResult& result;
-  const ReportWriter& writer;
-  long long restart;          // where the one-thread scan's search would go on
-  std::vector<Peek> headers;  // header bytes to take once the scan has passed them
-  bool done = false;
-  long long end = 0;
+// The event again, read afresh: its value or header bytes lay past where the stream ended when
+// its segment was read, and a later read found the stream longer.
+CodeEvent read_event_again(const Pipeline& pipeline, const CodeEvent& event) {
+  unsigned char bytes[1 + event_header_capacity];
+  std::string error;
+  const long long got =
+      static_cast<long long>(read_fully(pipeline.plan, bytes, sizeof bytes, event.at + 1, error));
+  CodeEvent again;
+  // The prefix is known: only its value and header bytes are looked at.
+  again.at = event.at;
+  if (got < 1) return again;
+  again.value = bytes[0];
+  again.have = static_cast<int>(std::clamp<long long>(got - 1, 0, event_header_bytes(again.value)));
+  std::memcpy(again.after, bytes + 1, static_cast<std::size_t>(again.have));
+  return again;
+}
 
-  // Takes the header bytes that lie wholly before `before`, which the scan has reached.
-  void take_headers(long long before, bool ended) {
-    std::size_t kept = 0;
-    for (const Peek& peek : headers) {
-      if (!ended && peek.start + peek.wanted > before) {
-        headers[kept++] = peek;
-      } else {
-        take_header_before(result.facts, peek, before);
-      }
-    }
-    headers.resize(kept);
-  }
-
-  void take(const ScanCode& code) {
-    // The search does not look back before where it goes on: a prefix needs its two zero bytes
-    // after the bytes the scan consumed.
-    if (done || code.at - 2 < restart || code.value < 0) return;
-    const long long here = code.at + 2;  // just after the value byte
-    take_headers(code.at - 2, false);
-    if (code.value == sequence_end_code) {
-      result.end_code = true;
-      done = true;
-      end = here;
-      return;
-    }
-    const int wanted = header_bytes_wanted(result.facts, code.value);
-    if (wanted != 0) {
-      Peek peek;
-      peek.code = code.value;
-      peek.start = here;
-      peek.wanted = wanted;
-      peek.have = std::min(wanted, code.have);
-      std::memcpy(peek.bytes, code.after, static_cast<std::size_t>(peek.have));
-      headers.push_back(peek);
-    }
-    restart = here;
-    if (code.value == picture_start_code) {
-      const int b0 = code.have >= 1 ? code.after[0] : -1;
-      const int c = code.have >= 2 ? code.after[1] : -1;
-      count_picture_at(result, 1, here, b0, c, writer);
-      restart += std::min(2, code.have);
-    }
-    if (output_failed) {
-      done = true;
-      end = restart;
-    }
-  }
-};
+// True when an event holds less than it would have, had the stream been longer.
+bool cut_by_the_read(const CodeEvent& event) {
+  return event.value < 0 || event.have < event_header_bytes(event.value);
+}
 
 }  // namespace
 
-long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long long start,
-                           const ScanPlan& plan, ReadAt read_at, void* source,
-                           const std::vector<Peek>& headers) {
-  Pipeline pipeline{plan, read_at, source, start, {}, {}, {}, 0, 0, false};
-  const int threads = std::max(1, plan.threads);
+void scan_in_parallel(FileResult& result, ScanAccounting& accounting, const ReportWriter& writer,
+                      const ScanPlan& plan, const CodeFilter& filter) {
+  Pipeline pipeline{plan, filter, accounting.restart, 0, {}, {}, {}, 0, 0, false};
+  const int threads = std::clamp(plan.threads, 1, most_scan_threads);
   // Four segments in flight a thread: the ring moves on only when this thread accounts, so
-  // while it reads a segment of its own the others must find room to go on (twice as many left
-  // them waiting a tenth of the time).
+  // while it reads a segment of its own the others must find room to go on.
   pipeline.ring.resize(static_cast<std::size_t>(4 * threads));
+  // Each segment's events, and those of the rest of a segment cut short, have room for the
+  // same number, made once: together they stay within the plan's bytes.
+  pipeline.most_events =
+      std::max<std::size_t>(16, plan.code_bytes / ((pipeline.ring.size() + 1) * sizeof(CodeEvent)));
+  for (Segment& segment : pipeline.ring) segment.events.reserve(pipeline.most_events);
   // This thread reads too, between its turns at the accounting: as many threads as processors,
-  // none of them woken for every segment.
+  // none of them woken for every segment. A thread that cannot start is one thread fewer.
   std::vector<std::thread> workers;
-  for (int i = 1; i < threads; ++i) workers.emplace_back(work, std::ref(pipeline));
-  std::vector<unsigned char> buffer;
+  for (int i = 1; i < threads; ++i) {
+    try {
+      workers.emplace_back(work, std::ref(pipeline));
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  PieceBuffer buffer;
+  std::vector<CodeEvent> rest;
+  rest.reserve(pipeline.most_events);
 
-  Accounting accounting{result, writer, start, headers, false, 0};
+  // Takes the events of a segment, and searches what was cut short of it.
+  const auto take_segment = [&](Segment& segment) {
+    for (const CodeEvent& event : segment.events) {
+      if (!segment.last && cut_by_the_read(event)) {
+        if (take_code_event(result, accounting, read_event_again(pipeline, event), writer)) return;
+      } else if (take_code_event(result, accounting, event, writer)) {
+        return;
+      }
+    }
+    count_code_bytes(pipeline, segment.events, false);
+    long long resume = segment.resume;
+    const long long segment_end = segment.offset + static_cast<long long>(plan.segment_bytes);
+    while (resume >= 0 && !accounting.done) {
+      rest.clear();
+      const RangeEnd range = search_range(pipeline, resume, segment_end, buffer, rest,
+                                          pipeline.most_events, segment.error, nullptr);
+      count_code_bytes(pipeline, rest, true);
+      count_code_bytes(pipeline, rest, false);
+      for (const CodeEvent& event : rest) {
+        if (take_code_event(result, accounting, event, writer)) return;
+      }
+      resume = range.resume;
+      segment.end = range.end;
+      segment.last = range.last;
+    }
+    if (!accounting.done && segment.last) {
+      // The stream ends in this segment, or a read failed there: the scan ends with its bytes.
+      take_end_of_stream(result, accounting, segment.end, segment.error);
+    }
+  };
   // Takes every segment that is ready, in order; true once the scan is done.
   const auto take_ready = [&] {
     while (!accounting.done) {
@@ -251,14 +279,7 @@ long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long 
         std::lock_guard<std::mutex> lock(pipeline.mutex);
         if (!segment.ready) return false;
       }
-      for (const ScanCode& code : segment.codes) accounting.take(code);
-      if (!accounting.done && segment.last) {
-        // The stream ends in this segment, or a read failed there: the scan ends with its bytes.
-        accounting.done = true;
-        accounting.end = std::max(segment.end, accounting.restart);
-        result.eof_error = true;
-        result.read_error = segment.error;
-      }
+      take_segment(segment);
       {
         std::lock_guard<std::mutex> lock(pipeline.mutex);
         segment.ready = false;
@@ -288,7 +309,10 @@ long long scan_in_parallel(FileResult& result, const ReportWriter& writer, long 
     }
     pipeline.changed.wait(lock, [&] { return segment.ready; });
   }
+  {
+    std::lock_guard<std::mutex> lock(pipeline.mutex);
+    pipeline.stopping = true;
+  }
+  pipeline.changed.notify_all();
   for (std::thread& worker : workers) worker.join();
-  accounting.take_headers(accounting.end, true);
-  return accounting.end;
 }

@@ -51,45 +51,36 @@ long long read_memory(void* source, unsigned char* buffer, std::size_t size, lon
   return got;
 }
 
-// The one-thread scan at level 2, as the file loop runs it; nullopt-like empty text when the first
-// start code is not a sequence header.
-std::string one_thread(const Bytes& input, long long fails_at) {
+// The scan at level 2 of a stream in memory, as the file loop runs it, by the plan: on one
+// thread through a byte stream of blocks of a few bytes, or over threads reading `input` at
+// offsets. Empty when the first start code is not a sequence header.
+std::string scan(const Bytes& input, long long fails_at, ScanPlan plan) {
   begin_output();
   reset_summary();
-  report_level = 2;
   told.clear();
   ByteStream stream = memory_byte_stream(input.data(), input.size(), 1 + input.size() % 61);
   stream.memory_fails_at = fails_at;
   skip_to_prefix(stream);
   if (read_byte(stream) != sequence_header_code) return "";
+  Memory memory{&input, fails_at};
+  if (plan.threads > 1) {
+    plan.read_at = read_memory;
+    plan.source = &memory;
+  }
   FileResult result;
-  analyze_file(result, stream, recorder);
-  report_level = 3;
+  result.level = 2;
+  testing::internal::CaptureStderr();
+  analyze_file(result, stream, recorder, plan);
+  testing::internal::GetCapturedStderr();
   return describe(result);
 }
 
-// The same scan, its start read as the file loop reads it and the rest by the parallel scan.
+std::string one_thread(const Bytes& input, long long fails_at) {
+  return scan(input, fails_at, ScanPlan{});
+}
+
 std::string threads(const Bytes& input, long long fails_at, const ScanPlan& plan) {
-  begin_output();
-  report_level = 2;
-  told.clear();
-  ByteStream stream = memory_byte_stream(input.data(), input.size(), input.size() + 1);
-  stream.memory_fails_at = fails_at;
-  skip_to_prefix(stream);
-  if (read_byte(stream) != sequence_header_code) return "";
-  FileResult result;
-  result.level = 2;
-  note_first_sequence_header(result.facts, stream);
-  read_picture_size(stream, result.width, result.height);
-  const std::vector<Peek> headers(stream.peeks, stream.peeks + stream.peek_count);
-  Memory memory{&input, fails_at};
-  const long long end =
-      scan_in_parallel(result, recorder, position(stream), plan, read_memory, &memory, headers);
-  count_picture_at(result, 0, end, -1, -1, recorder);
-  result.file_bytes = end;
-  work_out_figures(result);
-  report_level = 3;
-  return describe(result);
+  return scan(input, fails_at, plan);
 }
 
 void expect_same(const Bytes& input, const std::vector<std::size_t>& segments,
@@ -102,7 +93,11 @@ void expect_same(const Bytes& input, const std::vector<std::size_t>& segments,
       for (const int count : {1, 3, 8}) {
         SCOPED_TRACE("segment " + std::to_string(segment) + ", piece " + std::to_string(piece) +
                      ", threads " + std::to_string(count));
-        ASSERT_EQ(threads(input, fails_at, ScanPlan{count, segment, piece}), expected);
+        ScanPlan plan;
+        plan.threads = count;
+        plan.segment_bytes = segment;
+        plan.piece_bytes = piece;
+        ASSERT_EQ(threads(input, fails_at, plan), expected);
       }
     }
   }
@@ -152,6 +147,16 @@ TEST(parallel_scan, boundary_cases_as_the_one_thread_scan) {
     cases.push_back({"headers over codes and the end", s});
   }
   {
+    // A picture whose header bytes are 10 00, followed by 00 01 and a picture code: the prefix
+    // takes the header's second byte as a zero, so the scan, which consumes it, never meets it.
+    Bytes s = pictures_stream(176, 144, "I");
+    add_start_code(s, 0x00);
+    s.insert(s.end(), {0x10, 0x00, 0x00, 0x01, 0x00, 0x10, 0x08});
+    s.insert(s.end(), 20, 0x55);
+    add_picture(s, 2, 30);
+    cases.push_back({"a prefix over a picture header's last byte", s});
+  }
+  {
     Bytes s;  // the end right after the sequence header, then inside a prefix
     add_sequence_header(s, 64, 64);
     s.insert(s.end(), {0x00, 0x00});
@@ -183,13 +188,13 @@ TEST(parallel_scan, codes_found_as_defined_at_every_segment_cut) {
              0x00, 0x01, 0xB8, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01};
   for (long long cut = 0; cut <= static_cast<long long>(s.size()); ++cut) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
-    std::vector<ScanCode> codes;
+    std::vector<CodeEvent> codes;
     const long long before = std::max(0LL, cut - 2);
-    find_scan_codes(s.data(), 0, 0, cut, static_cast<long long>(s.size()), codes);
-    find_scan_codes(s.data() + before, before, cut, static_cast<long long>(s.size()),
-                    static_cast<long long>(s.size()), codes);
+    const long long size = static_cast<long long>(s.size());
+    find_code_events(s.data(), 0, 0, cut, size, CodeFilter{}, codes);
+    find_code_events(s.data() + before, before, cut, size, size, CodeFilter{}, codes);
     std::vector<long long> found;
-    for (const ScanCode& code : codes) {
+    for (const CodeEvent& code : codes) {
       found.push_back(code.at);
       found.push_back(code.value);
     }
@@ -198,21 +203,41 @@ TEST(parallel_scan, codes_found_as_defined_at_every_segment_cut) {
   }
 }
 
-// A stream that shrinks to `new_size` bytes once `reads` reads have been made.
-struct Shrinking {
+// A stream in memory whose length is `first_size` for its first `reads` reads and `then_size`
+// after them: it shrinks or grows while it is read.
+struct Changing {
   const Bytes* bytes;
-  long long new_size;
+  long long first_size;
+  long long then_size;
   int reads;
   std::atomic<int> made{0};
 };
-long long read_shrinking(void* source, unsigned char* buffer, std::size_t size, long long offset,
-                         std::string&) {
-  Shrinking& stream = *static_cast<Shrinking*>(source);
-  const long long length =
-      stream.made++ < stream.reads ? static_cast<long long>(stream.bytes->size()) : stream.new_size;
+long long read_changing(void* source, unsigned char* buffer, std::size_t size, long long offset,
+                        std::string&) {
+  Changing& stream = *static_cast<Changing*>(source);
+  const long long length = stream.made++ < stream.reads ? stream.first_size : stream.then_size;
   const long long got = std::max(0LL, std::min(length - offset, static_cast<long long>(size)));
   if (got > 0) std::memcpy(buffer, stream.bytes->data() + offset, static_cast<std::size_t>(got));
   return got;
+}
+
+// The scan of `input` over threads reading through `read_at`, its first sequence header read
+// from memory as the file loop reads it.
+FileResult scan_through(const Bytes& input, ReadAt read_at, void* source, ScanPlan plan) {
+  begin_output();
+  reset_summary();
+  told.clear();
+  ByteStream stream = memory_byte_stream(input.data(), input.size(), input.size() + 1);
+  skip_to_prefix(stream);
+  EXPECT_EQ(read_byte(stream), sequence_header_code);
+  plan.read_at = read_at;
+  plan.source = source;
+  FileResult result;
+  result.level = 2;
+  testing::internal::CaptureStderr();
+  analyze_file(result, stream, recorder, plan);
+  testing::internal::GetCapturedStderr();
+  return result;
 }
 
 TEST(parallel_scan, a_stream_that_shrinks_while_read_ends_with_sound_figures) {
@@ -220,18 +245,18 @@ TEST(parallel_scan, a_stream_that_shrinks_while_read_ends_with_sound_figures) {
   for (const long long new_size : {0LL, 1000LL, 40000LL}) {
     for (const int reads : {0, 3, 20}) {
       SCOPED_TRACE("to " + std::to_string(new_size) + " after " + std::to_string(reads));
-      Shrinking source{&input, new_size, reads};
-      FileResult result;
-      report_level = 2;
-      told.clear();
-      const long long end =
-          scan_in_parallel(result, recorder, 12, ScanPlan{4, 1000, 300}, read_shrinking, &source, {});
-      count_picture_at(result, 0, end, -1, -1, recorder);
-      report_level = 3;
+      Changing source{&input, static_cast<long long>(input.size()), new_size, reads};
+      ScanPlan plan;
+      plan.threads = 4;
+      plan.segment_bytes = 1000;
+      plan.piece_bytes = 300;
+      const FileResult result = scan_through(input, read_changing, &source, plan);
+      const long long end = result.file_bytes;
       // The scan ends, where some read came back short, with no figure negative and no more
-      // bytes than the stream held; every picture it counted lies inside what it read.
+      // bytes than the stream held; every picture it counted lies inside what it read. It goes
+      // on at 7, after the size in the 12-byte sequence header; the pictures start at 12.
       EXPECT_TRUE(result.eof_error);
-      EXPECT_GE(end, 12);
+      EXPECT_GE(end, 7);
       EXPECT_LE(end, static_cast<long long>(input.size()));
       long long bytes = 0;
       for (const TypeStats& type : result.stream_stats.type_stats) {
@@ -239,9 +264,68 @@ TEST(parallel_scan, a_stream_that_shrinks_while_read_ends_with_sound_figures) {
         bytes += type.bytes;
       }
       EXPECT_LE(bytes, end);
-      EXPECT_LE(result.stream_stats.total_pictures * 100, end);
+      const long long pictures = result.stream_stats.total_pictures;
+      if (pictures > 0) {
+        EXPECT_LE(12 + (pictures - 1) * 100 + 6, end);
+      }
     }
   }
+}
+
+TEST(parallel_scan, a_stream_that_grows_past_a_prefix_loses_no_picture) {
+  // A 12-byte sequence header and pictures of 100 bytes: the scan goes on at 7, and segments of
+  // 26 bytes make the eighth end at 215, just after the 00 00 01 of the third picture. Two
+  // threads keep eight segments in flight; their nine reads (two for the eighth, which comes
+  // back short) see the stream end there, and every later read sees it whole, as the accounting
+  // takes the eighth segment and the ninth is read.
+  const Bytes input = pictures_stream(352, 240, "IPBPB");
+  ASSERT_EQ(input[212], 0x00);
+  ASSERT_EQ(input[214], 0x01);
+  Changing source{&input, 215, static_cast<long long>(input.size()), 9};
+  ScanPlan plan;
+  plan.threads = 2;
+  plan.segment_bytes = 26;
+  plan.piece_bytes = 26;
+  const FileResult grown = scan_through(input, read_changing, &source, plan);
+  EXPECT_EQ(describe(grown), one_thread(input, -1));
+  EXPECT_EQ(grown.stream_stats.total_pictures, 5);
+}
+
+// The stream in memory read at offsets, noting each read whose buffer address does not agree
+// with its offset modulo 64.
+std::atomic<int> misaligned_reads{0};
+long long read_aligned_memory(void* source, unsigned char* buffer, std::size_t size,
+                              long long offset, std::string& error) {
+  if (reinterpret_cast<std::uintptr_t>(buffer) % 64 != static_cast<std::uintptr_t>(offset) % 64) {
+    ++misaligned_reads;
+  }
+  return read_memory(source, buffer, size, offset, error);
+}
+
+TEST(parallel_scan, reads_agree_with_offsets_and_codes_in_flight_keep_their_cap) {
+  // Pictures of 6 bytes, a code every 6: with room for 16 events a segment, every segment of
+  // 1000 bytes is cut short and the accounting searches the rest of it itself.
+  Bytes input;
+  add_sequence_header(input, 352, 240);
+  for (int i = 0; i < 3000; ++i) add_picture(input, 1 + i % 3, 6);
+  add_sequence_end(input);
+  Memory memory{&input, -1};
+  std::atomic<std::size_t> peak{0};
+  ScanPlan plan;
+  plan.threads = 3;
+  plan.segment_bytes = 1000;
+  plan.piece_bytes = 300;
+  plan.code_bytes = 1;
+  plan.peak_code_bytes = &peak;
+  misaligned_reads = 0;
+  const FileResult result = scan_through(input, read_aligned_memory, &memory, plan);
+  EXPECT_EQ(describe(result), one_thread(input, -1));
+  EXPECT_EQ(result.stream_stats.total_pictures, 3000);
+  EXPECT_EQ(misaligned_reads, 0);
+  // 16 events, the least a segment holds, in each of the 12 slots of three threads' ring, and
+  // the rest of a segment searched by the accounting.
+  EXPECT_GT(peak, 0u);
+  EXPECT_LE(peak, 13 * 16 * sizeof(CodeEvent));
 }
 
 }  // namespace

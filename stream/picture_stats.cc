@@ -27,21 +27,8 @@ void track_pattern(StreamStats& stats, int coding_type) {
 
 }  // namespace
 
-void count_picture(FileResult& result, int is_picture, ByteStream& stream,
+void count_picture(FileResult& result, int is_picture, long long here, int b0, int c,
                    const ReportWriter& writer) {
-  const long long here = position(stream);
-  if (is_picture == 0) {
-    count_picture_at(result, 0, here, -1, -1, writer);
-    return;
-  }
-  // picture_header: temporal_reference (10 bits), then picture_coding_type (3 bits).
-  const int b0 = read_byte(stream);
-  const int c = read_byte(stream);
-  count_picture_at(result, 1, here, b0, c, writer);
-}
-
-void count_picture_at(FileResult& result, int is_picture, long long here, int b0, int c,
-                      const ReportWriter& writer) {
   StreamStats& stats = result.stream_stats;
   const long long bytes = here - stats.last_pos;
   stats.last_pos = here;
@@ -50,7 +37,7 @@ void count_picture_at(FileResult& result, int is_picture, long long here, int b0
   if (stats.prev_type >= i_picture && stats.prev_type <= b_picture) {
     stats.type_stats[stats.prev_type - 1].bytes += bytes;
   }
-  const bool told = report_level != 1;
+  const bool told = result.level != 1;
   if (told && stats.total_pictures != 0 && writer.picture_bytes != nullptr) {
     writer.picture_bytes(result, result.last_picture, bytes);
   }

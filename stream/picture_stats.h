@@ -2,22 +2,16 @@
 // pattern.
 #pragma once
 
-#include "stream/byte_stream.h"
 #include "stream/file_result.h"
 
 // Clears the statistics of a result for a new file, the recorded pattern included.
 void reset_stream_stats(FileResult& result);
 
-// Called with is_picture 1 just after a picture start code: attributes the bytes since the last
-// picture start code to the previous picture's type, reads the new picture's coding type (two
-// bytes), counts it, feeds the pattern and, at levels 2 and 3, tells the writer of the previous
-// picture's bytes and of the new picture. Called with is_picture 0 once at the end of a scan, it
-// only attributes the last picture's bytes.
-void count_picture(FileResult& result, int is_picture, ByteStream& stream,
+// Called with is_picture 1 for a picture whose start code ends at stream position `here` and
+// whose two header bytes are b0 and c (-1 each where the stream ended first): attributes the
+// bytes since the last picture start code to the previous picture's type, takes the new
+// picture's coding type, counts it, feeds the pattern and, at levels 2 and 3, tells the writer
+// of the previous picture's bytes and of the new picture. Called with is_picture 0 once at the
+// end of a scan, with `here` where the scan ended, it only attributes the last picture's bytes.
+void count_picture(FileResult& result, int is_picture, long long here, int b0, int c,
                    const ReportWriter& writer);
-
-// The same for a picture whose start code ends at stream position `here` and whose two header
-// bytes are b0 and c (-1 each where the stream ended first); with is_picture 0, `here` is where
-// the scan ended and the bytes are not looked at.
-void count_picture_at(FileResult& result, int is_picture, long long here, int b0, int c,
-                      const ReportWriter& writer);

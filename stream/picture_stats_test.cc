@@ -14,17 +14,25 @@ namespace {
 
 const ReportWriter no_writer;
 
+// Counts the picture whose start code the stream stands just after, reading its two header
+// bytes as a scan that consumes them does.
+void count_next_picture(FileResult& result, ByteStream& stream, const ReportWriter& writer) {
+  const long long here = position(stream);
+  const int b0 = read_byte(stream);
+  const int c = read_byte(stream);
+  count_picture(result, 1, here, b0, c, writer);
+}
+
 // Runs the accounting over a stream the way a full scan at `level` does, and returns its result.
 FileResult account_at(const Bytes& input, int level) {
-  report_level = level;
   FileResult result;
+  result.level = level;
   reset_stream_stats(result);
   ByteStream stream = memory_byte_stream(input.data(), input.size(), 5);
   for (int code = next_start_code(stream); code != -1; code = next_start_code(stream)) {
-    if (code == picture_start_code) count_picture(result, 1, stream, no_writer);
+    if (code == picture_start_code) count_next_picture(result, stream, no_writer);
   }
-  if (level != 1) count_picture(result, 0, stream, no_writer);
-  report_level = 3;
+  if (level != 1) count_picture(result, 0, position(stream), -1, -1, no_writer);
   return result;
 }
 
@@ -204,16 +212,15 @@ TEST(picture_stats, tells_the_writer_of_every_picture_and_its_bytes) {
   // Pictures of 100 bytes after a 12-byte sequence header; each header's bytes are 0x10 and
   // type << 3 | 4, so temporal_reference is 0x10 << 2 = 64 and the type's bits add nothing to it.
   // The last picture ends 4 bytes short, where the stream ends.
-  report_level = 2;
   FileResult result;
+  result.level = 2;
   reset_stream_stats(result);
   const Bytes input = pictures_stream(352, 240, "I047P");
   ByteStream stream = memory_byte_stream(input.data(), input.size(), 7);
   for (int code = next_start_code(stream); code != -1; code = next_start_code(stream)) {
-    if (code == picture_start_code) count_picture(result, 1, stream, writer);
+    if (code == picture_start_code) count_next_picture(result, stream, writer);
   }
-  count_picture(result, 0, stream, writer);
-  report_level = 3;
+  count_picture(result, 0, position(stream), -1, -1, writer);
   EXPECT_EQ(told,
             (std::vector<std::string>{"picture 0 at 12 type 1 reference 64", "bytes 0: 100",
                                       "picture 1 at 112 type 0 reference 64", "bytes 1: 100",
@@ -225,7 +232,6 @@ TEST(picture_stats, tells_the_writer_of_every_picture_and_its_bytes) {
 
   // A header cut after its first byte has no temporal reference.
   told.clear();
-  report_level = 2;
   Bytes cut = pictures_stream(352, 240, "");
   add_start_code(cut, 0x00);
   cut.push_back(0x10);
@@ -233,8 +239,7 @@ TEST(picture_stats, tells_the_writer_of_every_picture_and_its_bytes) {
   reset_stream_stats(result);
   next_start_code(stream);
   next_start_code(stream);
-  count_picture(result, 1, stream, writer);
-  report_level = 3;
+  count_next_picture(result, stream, writer);
   EXPECT_EQ(told, std::vector<std::string>{"picture 0 at 12 type 7 reference -1"});
 }
 

@@ -16,7 +16,7 @@ namespace {
 // everything from 0xB0 up, that is every value v for which v - 1, wrapping, is at least the last
 // slice code. The few other values from 0xB0 up (system codes, which elementary video does not
 // hold) are then passed over one by one.
-constexpr unsigned char last_slice_value = 0xAF;
+constexpr unsigned char last_slice_value = last_slice_code;
 
 // True when the prefix whose 0x01 is at p is to be reported by a search that passes over all but
 // the codes the scan acts on: its value byte is one of those, or lies past the block.

@@ -5,14 +5,13 @@
 
 namespace {
 
-// Moves the stream just past the first prefix that `find` reports, or to its end. The zero run is
+// Moves the stream just past the first prefix, or to its end. The zero run is
 // carried from block to block; the search does not look back before where it starts.
-template <const unsigned char* (*find)(const unsigned char*, const unsigned char*, int&)>
-void skip_past(ByteStream& stream) {
+void skip_past_prefix(ByteStream& stream) {
   int zeros = 0;
   for (;;) {
     if (stream.cursor >= stream.limit && !refill(stream)) return;
-    const unsigned char* after = find(stream.cursor, stream.limit, zeros);
+    const unsigned char* after = find_prefix(stream.cursor, stream.limit, zeros);
     if (after != nullptr) {
       stream.cursor = after;
       return;
@@ -37,7 +36,7 @@ void skip_to_prefix(ByteStream& stream) {
     }
   }
 #else
-  skip_past<find_prefix>(stream);
+  skip_past_prefix(stream);
 #endif
 }
 
@@ -46,24 +45,8 @@ int next_start_code(ByteStream& stream) {
   return read_byte(stream);
 }
 
-int next_scan_code(ByteStream& stream) {
-  for (;;) {
-#if defined(PICTALLY_BYTEWISE)
-    const int code = next_start_code(stream);
-#else
-    skip_past<find_scan_prefix>(stream);
-    // A prefix found at the end of a block may still have any value.
-    const int code = read_byte(stream);
-#endif
-    if (code == -1 || is_scan_code(code)) return code;
-  }
-}
-
-void read_picture_size(ByteStream& stream, int& width, int& height) {
-  // sequence_header: horizontal_size (12 bits), vertical_size (12 bits), then fields not read.
-  const int b0 = read_byte(stream);
-  const int b1 = read_byte(stream);
-  const int b2 = read_byte(stream);
-  width = (b0 * 16) | (b1 >> 4);
-  height = ((b1 & 0x0F) << 8) | b2;
+void read_picture_size(const CodeEvent& event, int& width, int& height) {
+  const auto byte = [&](int i) { return i < event.have ? event.after[i] : -1; };
+  width = (byte(0) * 16) | (byte(1) >> 4);
+  height = ((byte(1) & 0x0F) << 8) | byte(2);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "stream/byte_stream.h"
+#include "stream/code_event.h"
 #include "stream/code_values.h"
 
 // Consumes bytes up to and including the 0x01 of the next start-code prefix (two or more 0x00
@@ -12,12 +13,7 @@ void skip_to_prefix(ByteStream& stream);
 // returns -1 when the stream ended first.
 int next_start_code(ByteStream& stream);
 
-// Finds the next start code for which is_scan_code holds, passing over every other one (slices,
-// user data), and returns its value, leaving the stream just after it; returns -1 when the stream
-// ended first. The same as calling next_start_code until such a code comes, only faster.
-int next_scan_code(ByteStream& stream);
-
-// Reads the three bytes after a sequence-header code into width and height (horizontal_size and
-// vertical_size). A byte missing at the end of the stream enters as -1, which makes the affected
-// value negative.
-void read_picture_size(ByteStream& stream, int& width, int& height);
+// Reads the picture size from the bytes after a sequence-header code (horizontal_size and
+// vertical_size, 12 bits each). A byte missing at the end of the stream enters as -1, which
+// makes the affected value negative.
+void read_picture_size(const CodeEvent& event, int& width, int& height);

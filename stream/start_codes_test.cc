@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "stream/code_scan.h"
 #include "stream/prefix_scan.h"
 #include "tests/stream_builder.h"
 
@@ -55,29 +56,57 @@ std::vector<long long> scan_by_definition(const Bytes& input) {
   }
 }
 
-// The picture and end codes a scan meets, by the definition: every start code in turn, keeping
-// only those, through the end of the input.
-std::vector<long long> scan_codes_by_definition(const Bytes& input) {
-  const std::vector<long long> all = scan_by_definition(input);
+// The events a scan yields, by the definition: every 00 00 01 in the input, told by the bytes
+// alone, whose value is a picture, header or end code or lies past the input; where the 0x01 is
+// followed by its value (or the input's end) and the value; then the end of the input and -1.
+std::vector<long long> scan_events_by_definition(const Bytes& input) {
+  const long long size = static_cast<long long>(input.size());
   std::vector<long long> kept;
-  for (std::size_t i = 0; i < all.size(); i += 2) {
-    if (all[i + 1] == -1 || all[i + 1] == 0x00 || (all[i + 1] >= 0xB3 && all[i + 1] <= 0xB8)) {
-      kept.push_back(all[i]);
-      kept.push_back(all[i + 1]);
-    }
+  for (long long p = 2; p < size; ++p) {
+    if (input[p - 2] != 0x00 || input[p - 1] != 0x00 || input[p] != 0x01) continue;
+    const int value = p + 1 < size ? input[p + 1] : -1;
+    if (value != -1 && !is_scan_code(value)) continue;
+    kept.push_back(std::min(p + 2, size));
+    kept.push_back(value);
+  }
+  if (kept.empty() || kept.back() != -1) {
+    kept.push_back(size);
+    kept.push_back(-1);
   }
   return kept;
 }
 
+// The events of scan_events_by_definition as the event scan yields them: where each prefix's 0x01
+// is and its value, then the end of the input and -1. Each event's header bytes are checked
+// against the input: what the code's value asks for, fewer only where the input ends first or
+// a sequence-end code follows within them (the scan stops there).
 std::vector<long long> scan_codes_with_blocks(const Bytes& input, std::size_t block_size) {
   ByteStream stream = memory_byte_stream(input.data(), input.size(), block_size);
+  CodeScanner scanner;
   std::vector<long long> stops;
-  for (;;) {
-    const int code = next_scan_code(stream);
-    stops.push_back(position(stream));
-    stops.push_back(code);
-    if (code == -1) return stops;
+  CodeEvent event;
+  const long long size = static_cast<long long>(input.size());
+  while (next_code_event(scanner, stream, event)) {
+    stops.push_back(event.at + 2 < size ? event.at + 2 : size);
+    stops.push_back(event.value);
+    if (event.value < 0) continue;
+    const long long first = event.at + 2;
+    const long long full = std::min<long long>(event_header_bytes(event.value), size - first);
+    bool end_code_within = false;
+    for (long long at = first; at + 1 < first + full; ++at) {
+      if (at >= 2 && input[at - 2] == 0 && input[at - 1] == 0 && input[at] == 1 &&
+          input[at + 1] == sequence_end_code) {
+        end_code_within = true;
+      }
+    }
+    EXPECT_TRUE(event.have == std::max(full, 0LL) || (end_code_within && event.have < full));
+    for (int i = 0; i < event.have; ++i) EXPECT_EQ(event.after[i], input[first + i]);
   }
+  if (stops.empty() || stops.back() != -1) {
+    stops.push_back(size);
+    stops.push_back(-1);
+  }
+  return stops;
 }
 
 // Block sizes of the comparisons: so small that every code lands across a block boundary
@@ -94,7 +123,7 @@ const std::vector<std::size_t> block_sizes = [] {
 // block sizes above.
 void expect_same_as_definition(const Bytes& input) {
   const std::vector<long long> expected = scan_by_definition(input);
-  const std::vector<long long> expected_pictures = scan_codes_by_definition(input);
+  const std::vector<long long> expected_events = scan_events_by_definition(input);
   for (PrefixKernel kernel :
        {PrefixKernel::bytes, PrefixKernel::sse2, PrefixKernel::avx2, PrefixKernel::avx512}) {
     if (!prefix_kernel_available(kernel)) continue;
@@ -103,10 +132,10 @@ void expect_same_as_definition(const Bytes& input) {
     for (std::size_t block : block_sizes) {
       SCOPED_TRACE("block size " + std::to_string(block));
       EXPECT_EQ(scan_with_blocks(input, block), expected);
-      EXPECT_EQ(scan_codes_with_blocks(input, block), expected_pictures);
+      EXPECT_EQ(scan_codes_with_blocks(input, block), expected_events);
     }
     EXPECT_EQ(scan_with_blocks(input, input.size() + 1), expected);
-    EXPECT_EQ(scan_codes_with_blocks(input, input.size() + 1), expected_pictures);
+    EXPECT_EQ(scan_codes_with_blocks(input, input.size() + 1), expected_events);
   }
   for (PrefixKernel kernel :
        {PrefixKernel::avx512, PrefixKernel::avx2, PrefixKernel::sse2, PrefixKernel::bytes}) {
@@ -237,13 +266,15 @@ TEST(start_codes, reads_the_picture_size) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ByteStream stream = memory_byte_stream(c.header.data(), c.header.size(), 2);
+    CodeEvent event;
+    event.value = sequence_header_code;
+    event.have = static_cast<int>(c.header.size());
+    std::copy(c.header.begin(), c.header.end(), event.after);
     int width = 0;
     int height = 0;
-    read_picture_size(stream, width, height);
+    read_picture_size(event, width, height);
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
-    EXPECT_EQ(position(stream), static_cast<long long>(c.header.size()));
   }
 }
 

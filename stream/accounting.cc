@@ -1,0 +1,109 @@
+// Code events in file order turned into counts, facts and what the writer is told.
+#include "stream/accounting.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "stream/output.h"
+#include "stream/picture_stats.h"
+#include "stream/start_codes.h"
+
+namespace {
+
+// The bytes of event `event` that the facts look at, `wanted` of them.
+HeaderBytes header_bytes_of(const CodeEvent& event, int wanted) {
+  HeaderBytes bytes;
+  bytes.code = event.value;
+  bytes.start = event.at + 2;
+  bytes.wanted = wanted;
+  bytes.have = std::min(wanted, event.have);
+  std::memcpy(bytes.bytes, event.after, static_cast<std::size_t>(bytes.have));
+  return bytes;
+}
+
+// Takes the header bytes that lie wholly before `before`, which the scan has reached; with
+// `ended`, all of them, as far as they lie before it.
+void take_headers(FileResult& result, ScanAccounting& accounting, long long before, bool ended) {
+  std::size_t kept = 0;
+  for (const HeaderBytes& header : accounting.headers) {
+    if (!ended && header.start + header.wanted > before) {
+      accounting.headers[kept++] = header;
+    } else {
+      take_header_before(result.facts, header, before);
+    }
+  }
+  accounting.headers.resize(kept);
+}
+
+// Byte i of the event's header, or -1 where the stream ended first.
+int header_byte(const CodeEvent& event, int i) {
+  return i < event.have ? event.after[i] : -1;
+}
+
+// The first sequence header: its size read, the writer told the file begins.
+void take_first_header(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
+                       const ReportWriter& writer) {
+  accounting.started = true;
+  const long long here = event.at + 2;
+  result.facts.sequence_headers = 1;
+  accounting.headers.push_back(header_bytes_of(event, event_header_bytes(event.value)));
+  read_picture_size(event, result.width, result.height);
+  accounting.restart = here + std::min(3, event.have);
+  if (writer.begin_file != nullptr) writer.begin_file(result);
+}
+
+}  // namespace
+
+bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
+                     const ReportWriter& writer) {
+  if (accounting.done) return true;
+  if (!accounting.started) {
+    take_first_header(result, accounting, event, writer);
+    return false;
+  }
+  // The search does not look back before where it goes on: a prefix needs its two zero bytes
+  // after the bytes the scan consumed.
+  if (event.at - 2 < accounting.restart || event.value < 0) return false;
+  const long long here = event.at + 2;  // just after the value byte
+  take_headers(result, accounting, event.at - 2, false);
+  if (event.value == sequence_end_code) {
+    result.end_code = true;
+    accounting.done = true;
+    accounting.end = here;
+    return true;
+  }
+  const int wanted = header_bytes_wanted(result.facts, event.value);
+  if (wanted != 0) accounting.headers.push_back(header_bytes_of(event, wanted));
+  accounting.restart = here;
+  if (event.value == picture_start_code) {
+    count_picture(result, 1, here, header_byte(event, 0), header_byte(event, 1), writer);
+    accounting.restart += std::min(2, event.have);
+  }
+  const TypeStats* stats = result.stream_stats.type_stats;
+  // Three I pictures, or a P and a B picture, tell all that level 1 reports; a report that can
+  // no longer be written is not worth the rest of the scan.
+  if ((result.level == 1 &&
+       (stats[0].pictures == 3 || (stats[1].pictures != 0 && stats[2].pictures != 0))) ||
+      output_failed) {
+    accounting.done = true;
+    accounting.end = accounting.restart;
+  }
+  return accounting.done;
+}
+
+void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long long end,
+                        const std::string& read_error) {
+  if (accounting.done) return;
+  accounting.done = true;
+  accounting.end = std::max(end, accounting.restart);
+  result.eof_error = true;
+  result.read_error = read_error;
+}
+
+void finish_accounting(FileResult& result, ScanAccounting& accounting, const ReportWriter& writer) {
+  take_headers(result, accounting, accounting.end, true);
+  if (result.level == 1 || output_failed) return;
+  count_picture(result, 0, accounting.end, -1, -1, writer);
+  result.file_bytes = accounting.end;
+  work_out_figures(result);
+}

@@ -1,0 +1,37 @@
+// The accounting of code events, one function for every scan: pictures counted, header facts
+// noted and the writer told, in file order, as a scan that consumes what the analysis reads
+// would meet the codes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stream/code_event.h"
+#include "stream/file_result.h"
+#include "stream/header_facts.h"
+
+// What the accounting of one file carries from event to event.
+struct ScanAccounting {
+  bool started = false;   // the first event, the first sequence header, has been taken
+  long long restart = 0;  // where a scan that consumed what the analysis reads would search on
+  std::vector<HeaderBytes> headers;  // header bytes to take once the scan has passed them
+  bool done = false;                 // the scan has ended
+  long long end = 0;                 // where it ended, once done
+};
+
+// Takes the next event in file order; returns true when the scan ends with it (a sequence-end
+// code, level 1 knowing all it reports, or a report that can no longer be written). The first
+// event is the first sequence header: it gives the picture size, and the writer is told the
+// file begins. A prefix whose zero bytes lie in what the analysis consumed (the size after the
+// first sequence header, the two bytes after a picture start code), or whose value the stream
+// ends before, is passed over.
+bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
+                     const ReportWriter& writer);
+
+// The stream ended at `end` before the scan did, or a read failed there (`read_error`).
+void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long long end,
+                        const std::string& read_error);
+
+// Ends the accounting once the scan has ended: the header bytes before its end taken, and at
+// levels 2 and 3 the last picture's bytes attributed, the figures worked out and file_bytes set.
+void finish_accounting(FileResult& result, ScanAccounting& accounting, const ReportWriter& writer);

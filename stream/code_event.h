@@ -1,0 +1,35 @@
+// A start code as every scan yields it: where its prefix ends, its value and the header bytes
+// after it.
+#pragma once
+
+#include "stream/code_values.h"
+
+// The most header bytes after a code's value byte that an event carries.
+constexpr int event_header_capacity = 12;
+
+// A start code found in the stream. Every scan, on one thread or many, yields the same events
+// for the same bytes.
+struct CodeEvent {
+  long long at = 0;  // stream position of the prefix's 0x01
+  int value = -1;    // the value byte; -1 when the stream ends first
+  int have = 0;      // header bytes after the value byte, fewer than wanted at the stream's end
+  unsigned char after[event_header_capacity] = {};
+};
+
+// The header bytes after a code of this value that an event carries: what the analysis reads
+// of each header, and no more than the shortest header of that value holds, so that a well-formed
+// stream never makes a scan wait for bytes past the next code.
+constexpr int event_header_bytes(int value) {
+  switch (value) {
+    case picture_start_code:
+      return 2;  // temporal_reference, picture_coding_type
+    case sequence_header_code:
+      return 7;  // size, aspect ratio, frame rate, bit_rate_value
+    case extension_start_code:
+      return 6;  // a sequence extension whole
+    case group_start_code:
+      return 4;  // time_code, closed_gop, broken_link
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,175 @@
+// Code events from a byte stream's blocks and from a segment's buffer, found alike.
+#include "stream/code_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "stream/prefix_scan.h"
+
+namespace {
+
+#if defined(PICTALLY_BYTEWISE)
+// One byte at a time, as the prefix is defined: the yardstick of the bulk search.
+const unsigned char* find_bytewise(const unsigned char* from, const unsigned char* end,
+                                   int& zeros) {
+  for (const unsigned char* at = from; at < end; ++at) {
+    if (*at == 0x00) {
+      zeros = zeros < 2 ? zeros + 1 : 2;
+    } else if (*at == 0x01 && zeros >= 2) {
+      zeros = 0;
+      return at + 1;
+    } else {
+      zeros = 0;
+    }
+  }
+  return nullptr;
+}
+#endif
+
+// The search of a block for the next prefix the filter may want: a pointer just after its 0x01,
+// or null. The filtered search passes over slice codes inside the block; a prefix at the very
+// end of the block is returned whatever its value.
+const unsigned char* find_next(const CodeFilter& filter, const unsigned char* from,
+                               const unsigned char* end, int& zeros) {
+#if defined(PICTALLY_BYTEWISE)
+  (void)filter;
+  return find_bytewise(from, end, zeros);
+#else
+  return filter.slices ? find_prefix(from, end, zeros) : find_scan_prefix(from, end, zeros);
+#endif
+}
+
+// True when waiting event i has all it waits for.
+bool complete(const CodeScanner& scanner, int i) {
+  const CodeEvent& event = scanner.waiting[i];
+  return scanner.ended || (event.value >= 0 && event.have >= scanner.wanted[i]);
+}
+
+// Drops waiting event i, keeping the order of the others.
+void drop_waiting(CodeScanner& scanner, int i) {
+  for (int k = i + 1; k < scanner.count; ++k) {
+    scanner.waiting[k - 1] = scanner.waiting[k];
+    scanner.wanted[k - 1] = scanner.wanted[k];
+  }
+  --scanner.count;
+}
+
+// Gives waiting event i the bytes in [from, end), which follow those it holds. Returns false,
+// with the event dropped, when its value byte arrives and the filter does not want it.
+bool feed_one(CodeScanner& scanner, int i, const unsigned char* from, const unsigned char* end) {
+  CodeEvent& event = scanner.waiting[i];
+  if (event.value < 0) {
+    if (from == end) return true;
+    event.value = *from++;
+    if (!yields_code(scanner.filter, event.value)) {
+      drop_waiting(scanner, i);
+      return false;
+    }
+    scanner.wanted[i] = event_header_bytes(event.value);
+    // Every scan stops at a sequence-end code: the bytes of the events before it that lie past
+    // it are never looked at, and are not waited for.
+    if (event.value == sequence_end_code) {
+      for (int k = 0; k < i; ++k) scanner.wanted[k] = scanner.waiting[k].have;
+    }
+  }
+  const long long taken = std::min<long long>(scanner.wanted[i] - event.have, end - from);
+  if (taken > 0) {
+    std::memcpy(event.after + event.have, from, static_cast<std::size_t>(taken));
+    event.have += static_cast<int>(taken);
+  }
+  return true;
+}
+
+// Queues the event whose prefix's 0x01 is at stream position `at`, its value byte and header
+// bytes from `from` in the current block on.
+void queue_event(CodeScanner& scanner, long long at, const unsigned char* from,
+                 const unsigned char* end) {
+  const int i = scanner.count++;
+  scanner.waiting[i] = CodeEvent{};
+  scanner.waiting[i].at = at;
+  scanner.wanted[i] = 0;
+  feed_one(scanner, i, from, end);
+}
+
+}  // namespace
+
+void begin_code_scan(CodeScanner& scanner, ByteStream& stream, int value) {
+  const CodeFilter filter = scanner.filter;
+  scanner = CodeScanner{};
+  scanner.filter = filter;
+  const int i = scanner.count++;
+  scanner.waiting[i].at = position(stream) - 2;
+  scanner.waiting[i].value = value;
+  scanner.wanted[i] = event_header_bytes(value);
+  feed_one(scanner, i, stream.cursor, stream.limit);
+}
+
+bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event) {
+  for (;;) {
+    if (scanner.count > 0 && complete(scanner, 0)) {
+      event = scanner.waiting[0];
+      drop_waiting(scanner, 0);
+      return true;
+    }
+    if (scanner.ended) return false;
+    if (stream.cursor < stream.limit) {
+      // The rest of the block is searched before another is read: the events waiting for
+      // bytes wait at most for the next block.
+      const unsigned char* after =
+          find_next(scanner.filter, stream.cursor, stream.limit, scanner.zeros);
+      if (after == nullptr) {
+        stream.cursor = stream.limit;
+        continue;
+      }
+      // The search goes on from the value byte with no zeros carried.
+      stream.cursor = after;
+      scanner.zeros = 0;
+      if (after < stream.limit && !yields_code(scanner.filter, *after)) continue;
+      queue_event(scanner, stream.block_start + (after - 1 - stream.block), after, stream.limit);
+      continue;
+    }
+    if (!refill(stream)) {
+      scanner.ended = true;
+      continue;
+    }
+    for (int i = 0; i < scanner.count;) {
+      if (feed_one(scanner, i, stream.cursor, stream.limit)) ++i;
+    }
+  }
+}
+
+long long find_code_events(const unsigned char* bytes, long long first, long long from,
+                           long long to, long long end, const CodeFilter& filter,
+                           std::vector<CodeEvent>& events, std::size_t most) {
+  const long long stop = std::min(to, end);
+  if (stop <= from) return -1;
+  // The search runs from `first` with no zeros carried: a prefix ending at `from` or later is
+  // then found exactly, since the two bytes before it are in the buffer or before the start.
+  const unsigned char* at = bytes;
+  const unsigned char* const limit = bytes + (stop - first);
+  int zeros = 0;
+  while (at < limit) {
+    const unsigned char* after = find_next(filter, at, limit, zeros);
+    if (after == nullptr) return -1;
+    if (events.size() >= most) return events.back().at + 1;
+    const long long one = first + (after - 1 - bytes);
+    // The search goes on from the value byte with no zeros carried, as next_code_event's.
+    at = after;
+    zeros = 0;
+    if (one < from) continue;
+    CodeEvent event;
+    event.at = one;
+    const long long value_at = one + 1;
+    if (value_at < end) {
+      event.value = bytes[value_at - first];
+      // A prefix at the end of the searched range is reported whatever its value.
+      if (!yields_code(filter, event.value)) continue;
+      const long long kept =
+          std::min<long long>(event_header_bytes(event.value), end - value_at - 1);
+      event.have = static_cast<int>(std::max(kept, 0LL));
+      if (event.have > 0) std::memcpy(event.after, bytes + (value_at + 1 - first), event.have);
+    }
+    events.push_back(event);
+  }
+  return -1;
+}

@@ -1,0 +1,59 @@
+// The scan that turns bytes into code events: over a byte stream block by block, carrying its
+// state across blocks, or over one buffer of a segment.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "stream/byte_stream.h"
+#include "stream/code_event.h"
+
+// Which codes a scan yields: those the analysis acts on (pictures, 0xB3 to 0xB8), and with
+// `slices` the slice codes too.
+struct CodeFilter {
+  bool slices = false;
+};
+
+// True when a scan with the filter yields a code of this value.
+constexpr bool yields_code(const CodeFilter& filter, int value) {
+  return is_scan_code(value) || (filter.slices && is_slice_code(value));
+}
+
+// The most events that can wait for their bytes at once: those whose prefix ends in the last
+// bytes read, one every three bytes at the most.
+constexpr int max_waiting_events = 8;
+
+// The state a scan of a byte stream carries from block to block: the run of zero bytes before
+// the cursor, and the events found whose value or header bytes lie partly in blocks not yet read.
+struct CodeScanner {
+  CodeFilter filter;
+  int zeros = 0;
+  CodeEvent waiting[max_waiting_events];
+  int wanted[max_waiting_events] = {};  // header bytes each waiting event is to carry
+  int count = 0;
+  bool ended = false;  // the stream has ended: no event waits for more
+};
+
+// Starts a scan of a stream that stands just after the value byte of its first code, `value`,
+// which becomes the first event.
+void begin_code_scan(CodeScanner& scanner, ByteStream& stream, int value);
+
+// Finds the next event in file order: a prefix whose value the filter yields, with its header
+// bytes (event_header_bytes of its value, fewer where the stream ends first, or none of those
+// past a sequence-end code found after it, where every scan stops), or a prefix whose value
+// byte the stream ends before (value -1). Returns false at the end of the stream. The search
+// goes on from each value byte with no zeros carried, the stream read only as far as the
+// events need; nothing is consumed twice.
+bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event);
+
+// Finds the events whose 0x01 lies in [from, to) in a buffer, in order, as next_code_event
+// would yield them: bytes[0] is at stream position `first`, which is `from` where the scan
+// starts and at least 2 bytes before it elsewhere; the bytes up to `end` are the stream's (the
+// end of the stream, where it comes first). Prefixes are told by the bytes alone: which of them
+// a scan would meet, given what the analysis consumes, is for the accounting to tell. Stops once
+// `events` holds `most`: returns -1 when the range was searched to its end, else the stream
+// position where the search goes on (the value byte of the last event).
+long long find_code_events(const unsigned char* bytes, long long first, long long from,
+                           long long to, long long end, const CodeFilter& filter,
+                           std::vector<CodeEvent>& events, std::size_t most = SIZE_MAX);

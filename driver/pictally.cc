@@ -73,15 +73,20 @@ ScanPlan plan_for(ByteStream& stream) {
   return plan;
 }
 
-void report_failure(const ReportWriter& writer, const std::string& argument, FileFailure failure) {
-  if (writer.failed_file != nullptr) writer.failed_file(argument, failure);
+// Tells the writer of a file that got no analysis, and why.
+void report_failure(const ReportWriter& writer, const std::string& argument, FileEnd why,
+                    const std::string& read_error = std::string()) {
+  FileResult result;
+  result.file = argument;
+  result.end = why;
+  result.read_error = read_error;
+  if (writer.failed_file != nullptr) writer.failed_file(result);
 }
 
 void process_file(const std::string& argument, const ReportWriter& writer, bool demux) {
   ByteStream stream;
   if (!open_byte_stream(stream, argument.c_str())) {
-    report_failure(writer, argument, FileFailure::cannot_open);
-    print_error("Error: Cannot open file %s.\n", printable_name(argument).c_str());
+    report_failure(writer, argument, FileEnd::cannot_open);
     return;
   }
   stream.before_read = progress_before_read;
@@ -136,12 +141,9 @@ void analyze_input(const std::string& argument, ByteStream& stream, const Report
     result.level = report_level;
     analyze_file(result, stream, writer, plan_for(stream));
   } else if (!stream.read_error.empty()) {
-    report_failure(writer, argument, FileFailure::cannot_read);
-    print_error("Error: Cannot read %s: %s.\n", printable_name(argument).c_str(),
-                stream.read_error.c_str());
+    report_failure(writer, argument, FileEnd::cannot_read, stream.read_error);
   } else {
-    report_failure(writer, argument, FileFailure::not_video);
-    print_error("Error: %s is not a valid MPEG video stream.\n", printable_name(argument).c_str());
+    report_failure(writer, argument, FileEnd::not_video);
   }
 }
 

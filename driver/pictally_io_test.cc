@@ -44,6 +44,11 @@ TEST(pictally_io, a_report_that_cannot_be_written_fails_at_once) {
            Case{"$P -3 gops.m1v twelve.m1v >/dev/full", "No space left on device"},
            Case{"$P -1 gops.m1v twelve.m1v >/dev/full", "No space left on device"},
            Case{"$P -2 gops.m1v twelve.m1v >&-", "Bad file descriptor"},
+           // The formats for scripts fail when their file's lines are flushed before its
+           // premature end is said, which is then not said.
+           Case{"$P --json -3 gops.m1v twelve.m1v >/dev/full", "No space left on device"},
+           Case{"$P --csv -3 gops.m1v twelve.m1v >/dev/full", "No space left on device"},
+           Case{"$P --pictures gops.m1v twelve.m1v >/dev/full", "No space left on device"},
        }) {
     SCOPED_TRACE(c.command);
     const RunResult result = run_shell(folder, c.command);

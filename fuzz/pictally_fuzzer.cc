@@ -100,8 +100,7 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   if (one.stream_stats.total_pictures != many.stream_stats.total_pictures ||
       one.stream_stats.pattern_index != many.stream_stats.pattern_index ||
       one.stream_stats.pattern_recurs != many.stream_stats.pattern_recurs ||
-      one.file_bytes != many.file_bytes || one.end_code != many.end_code ||
-      one.eof_error != many.eof_error || one.facts.gops != many.facts.gops ||
+      one.file_bytes != many.file_bytes || one.end != many.end || one.facts.gops != many.facts.gops ||
       one.facts.closed_gops != many.facts.closed_gops || one.facts.mpeg != many.facts.mpeg ||
       one.facts.sequence_headers != many.facts.sequence_headers ||
       bit_rate(one.facts) != bit_rate(many.facts) || one.width != many.width ||

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "report/error_lines.h"
 #include "report/escape.h"
 #include "report/script_report.h"
 #include "stream/output.h"
@@ -37,13 +38,16 @@ void csv_end_file(const FileResult& result) {
   for (int t = 0; t < 3; ++t) add_field(row, count(stats.type_stats[t].bytes));
   add_field(row, count(result.figures.ratio));
   add_field(row, counted ? script_pattern(stats) : "");
-  add_field(row, result.eof_error && result.read_error.empty() ? "true" : "false");
-  add_field(row, result.read_error.empty() ? "" : "cannot read");
+  add_field(row, result.end == FileEnd::premature_end ? "true" : "false");
+  add_field(row, failure_text(result.end));
   report_printf("%s\n", row.c_str());
+  write_error_lines(result);
 }
 
-void csv_failed_file(const std::string& file, FileFailure failure) {
-  report_printf("%s,,,,,,,,,,,,,,,,,%s\n", csv_field(file).c_str(), failure_text(failure));
+void csv_failed_file(const FileResult& result) {
+  report_printf("%s,,,,,,,,,,,,,,,,,%s\n", csv_field(result.file).c_str(),
+                failure_text(result.end));
+  write_error_lines(result);
 }
 
 void pictures_begin_run() {
@@ -62,5 +66,5 @@ void pictures_row(const FileResult& result, const PictureEvent& picture, long lo
 const ReportWriter csv_report = {csv_begin_run, nullptr,         nullptr, nullptr,
                                  csv_end_file,  csv_failed_file, nullptr};
 
-const ReportWriter pictures_report = {
-    pictures_begin_run, nullptr, nullptr, pictures_row, nullptr, nullptr, nullptr};
+const ReportWriter pictures_report = {pictures_begin_run, nullptr,           nullptr, pictures_row,
+                                      write_error_lines,  write_error_lines, nullptr};

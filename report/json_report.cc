@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "report/error_lines.h"
 #include "report/escape.h"
 #include "report/script_report.h"
 #include "stream/container.h"
@@ -93,10 +94,11 @@ void end_file(const FileResult& result) {
   object.add("height", result.height);
   if (result.level == 1) {
     object.add("types", json_string(types_present(result)));
-    object.add_flag("premature_end", result.eof_error && result.read_error.empty());
+    object.add_flag("premature_end", result.end == FileEnd::premature_end);
     add_facts(object, result, false);
     add_container(object, result);
     report_printf("%s\n", object.close().c_str());
+    write_error_lines(result);
     return;
   }
   JsonObject pictures;
@@ -119,21 +121,23 @@ void end_file(const FileResult& result) {
   object.add("sequence", json_string(sequence));
   const std::string pattern = script_pattern(stats);
   object.add("pattern", pattern.empty() ? "null" : json_string(pattern));
-  object.add_flag("premature_end", result.eof_error && result.read_error.empty());
+  object.add_flag("premature_end", result.end == FileEnd::premature_end);
   object.add("read_error", result.read_error.empty() ? "null" : json_string(result.read_error));
-  object.add_flag("end_code", result.end_code);
+  object.add_flag("end_code", result.end == FileEnd::end_code);
   add_facts(object, result, true);
   add_container(object, result);
   report_printf("%s\n", object.close().c_str());
   sequence.clear();
   sequence.shrink_to_fit();
+  write_error_lines(result);
 }
 
-void failed_file(const std::string& file, FileFailure failure) {
+void failed_file(const FileResult& result) {
   JsonObject object;
-  object.add("file", json_string(file));
-  object.add("error", json_string(failure_text(failure)));
+  object.add("file", json_string(result.file));
+  object.add("error", json_string(failure_text(result.end)));
   report_printf("%s\n", object.close().c_str());
+  write_error_lines(result);
 }
 
 // The summary of the text report's table: its totals and its order.

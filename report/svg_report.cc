@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report/error_lines.h"
 #include "report/escape.h"
 #include "report/script_report.h"
 
@@ -291,6 +292,7 @@ void end_file(const FileResult& result) {
   letters.shrink_to_fit();
   sizes.clear();
   sizes.shrink_to_fit();
+  write_error_lines(result);
 }
 
 void begin_run() {
@@ -320,5 +322,5 @@ void end_run() {
 
 }  // namespace
 
-const ReportWriter svg_report = {begin_run, begin_file, nullptr, picture_bytes,
-                                 end_file,  nullptr,    end_run};
+const ReportWriter svg_report = {begin_run, begin_file,        nullptr, picture_bytes,
+                                 end_file,  write_error_lines, end_run};

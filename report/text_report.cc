@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "report/error_lines.h"
 #include "stream/output.h"
 #include "summary/summary.h"
 #include "summary/text.h"
@@ -92,12 +93,13 @@ void report_pictures(const FileResult& result) {
 void end_file(const FileResult& result) {
   if (result.level == 1) {
     report_types_present(result);
-    return;
+  } else {
+    // The letters are shown whole before the rest of the report.
+    finish_progress();
+    if (output_failed) return;
+    report_pictures(result);
   }
-  // The letters are shown whole before the rest of the report.
-  finish_progress();
-  if (output_failed) return;
-  report_pictures(result);
+  write_error_lines(result);
 }
 
 void end_run() {
@@ -106,5 +108,5 @@ void end_run() {
 
 }  // namespace
 
-const ReportWriter text_report = {begin_run, begin_file, picture, nullptr,
-                                  end_file,  nullptr,    end_run};
+const ReportWriter text_report = {begin_run, begin_file,        picture, nullptr,
+                                  end_file,  write_error_lines, end_run};

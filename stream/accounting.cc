@@ -67,7 +67,7 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   const long long here = event.at + 2;  // just after the value byte
   take_headers(result, accounting, event.at - 2, false);
   if (event.value == sequence_end_code) {
-    result.end_code = true;
+    result.end = FileEnd::end_code;
     accounting.done = true;
     accounting.end = here;
     return true;
@@ -85,6 +85,7 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   if ((result.level == 1 &&
        (stats[0].pictures == 3 || (stats[1].pictures != 0 && stats[2].pictures != 0))) ||
       output_failed) {
+    result.end = FileEnd::stopped;
     accounting.done = true;
     accounting.end = accounting.restart;
   }
@@ -96,7 +97,7 @@ void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long lon
   if (accounting.done) return;
   accounting.done = true;
   accounting.end = std::max(end, accounting.restart);
-  result.eof_error = true;
+  result.end = read_error.empty() ? FileEnd::premature_end : FileEnd::read_error;
   result.read_error = read_error;
 }
 

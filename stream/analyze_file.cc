@@ -7,7 +7,6 @@
 #include "stream/output.h"
 #include "stream/picture_stats.h"
 #include "summary/summary.h"
-#include "summary/text.h"
 
 void analyze_file(FileResult& result, ByteStream& stream, const ReportWriter& writer,
                   const ScanPlan& plan) {
@@ -48,12 +47,4 @@ void analyze_file(FileResult& result, ByteStream& stream, const ReportWriter& wr
   result.container_bytes =
       stream.container_input != nullptr ? position(*stream.container_input) : accounting.end;
   if (writer.end_file != nullptr) writer.end_file(result);
-  if (!result.eof_error || output_failed) return;
-  // An end that a failed read caused says so, in place of the end it would otherwise seem.
-  const std::string shown = printable_name(result.name);
-  if (!result.read_error.empty()) {
-    print_error("Error: Cannot read %s: %s.\n", shown.c_str(), result.read_error.c_str());
-  } else {
-    print_error("Error: Premature EOF in %s.\n", shown.c_str());
-  }
 }

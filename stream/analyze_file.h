@@ -10,7 +10,6 @@
 // file and the report level: sets the display name, reads the picture size, scans (at level 1
 // only until the types present are known; at levels 2 and 3 over the threads of the plan, where
 // it splits the scan), appends a record to the summary table at levels 2 and 3, and tells the
-// writer as it goes. Then reports an end of stream before the sequence-end code, or a failed
-// read, on standard error.
+// writer as it goes; the result says how the scan ended, and the writer prints it.
 void analyze_file(FileResult& result, ByteStream& stream, const ReportWriter& writer,
                   const ScanPlan& plan = ScanPlan{});

@@ -41,16 +41,19 @@ std::string size_text(const FileResult& result) {
   return text;
 }
 
-const char* failure_text(FileFailure failure) {
-  switch (failure) {
-    case FileFailure::cannot_open:
+const char* failure_text(FileEnd end) {
+  switch (end) {
+    case FileEnd::cannot_open:
       return "cannot open";
-    case FileFailure::not_video:
+    case FileEnd::not_video:
       return "not a video stream";
-    case FileFailure::cannot_read:
+    case FileEnd::cannot_read:
+    case FileEnd::read_error:
+      return "cannot read";
+    default:
       break;
   }
-  return "cannot read";
+  return "";
 }
 
 bool pattern_found(const StreamStats& stats) {

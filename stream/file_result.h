@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "stream/header_facts.h"
 #include "stream/stream.h"
@@ -25,6 +26,28 @@ struct PictureEvent {
   int temporal_reference = -1;  // -1 when the header was cut short
 };
 
+// How the analysis of a file ended, or why there was none.
+enum class FileEnd {
+  scanning,       // not yet ended
+  end_code,       // at the sequence-end code
+  stopped,        // level 1 knew all it reports, or the report could no longer be written
+  premature_end,  // the stream ended before its sequence-end code
+  read_error,     // a read failed during the scan (read_error says why)
+  cannot_open,    // the file could not be opened: no analysis
+  not_video,      // its first start code is not a sequence header: no analysis
+  cannot_read,    // a read failed before its first start code (read_error says why)
+};
+
+// A note about a stream: damage, a change, a container's fault, found where it applies.
+enum class Severity { error, warning };
+struct Note {
+  std::string kind;  // the name scripts match, "cut_picture"
+  Severity severity = Severity::warning;
+  long long picture = -1;  // the picture's index in bitstream order; -1 where none applies
+  long long offset = 0;    // the byte where it applies
+  std::string text;        // for people
+};
+
 // One file's analysis: everything a writer prints about it.
 struct FileResult {
   std::string file;              // the argument, as given or as a wildcard expanded it
@@ -36,18 +59,15 @@ struct FileResult {
   long long d_pictures = 0;      // pictures of coding type 4
   long long other_pictures = 0;  // pictures of coding types 0 and 5 to 7
   long long file_bytes = 0;      // where the scan ended (levels 2 and 3)
-  bool eof_error = false;        // the stream ended, or a read failed, before the scan was done
-  bool end_code = false;         // the scan ended at a sequence-end code
-  std::string read_error;        // the system's message when a read failed, else empty
+  FileEnd end = FileEnd::scanning;
+  std::string read_error;   // the system's message when a read failed, else empty
+  std::vector<Note> notes;  // in the order they were found
   HeaderFacts facts;
   FileFigures figures;            // levels 2 and 3, once the scan has ended
   PictureEvent last_picture;      // the picture whose bytes are still being counted
   int container = -1;             // with --demux, the ContainerKind of the file; -1 without
   long long container_bytes = 0;  // with --demux, the bytes of the file read
 };
-
-// Why a file got no analysis.
-enum class FileFailure { cannot_open, not_video, cannot_read };
 
 // A writer of one output format: what it is told, in order. Any entry may be null.
 struct ReportWriter {
@@ -58,7 +78,8 @@ struct ReportWriter {
   void (*picture_bytes)(const FileResult& result, const PictureEvent& picture,
                         long long bytes) = nullptr;
   void (*end_file)(const FileResult& result) = nullptr;  // the scan has ended
-  void (*failed_file)(const std::string& file, FileFailure failure) = nullptr;
+  // A file that got no analysis: its result names it and why.
+  void (*failed_file)(const FileResult& result) = nullptr;
   void (*end_run)() = nullptr;  // after the last file
 };
 
@@ -83,8 +104,14 @@ std::string types_present(const FileResult& result);
 // The size text of a result's picture size, "(352x240)", as every report prints it.
 std::string size_text(const FileResult& result);
 
-// How the formats for scripts name a failure: "cannot open", "not a video stream", "cannot read".
-const char* failure_text(FileFailure failure);
+// How the formats for scripts name a failure: "cannot open", "not a video stream", "cannot read";
+// empty for a file that was analysed.
+const char* failure_text(FileEnd end);
+
+// True when the scan of the file ended before its sequence-end code, or a read failed in it.
+inline bool ended_early(const FileResult& result) {
+  return result.end == FileEnd::premature_end || result.end == FileEnd::read_error;
+}
 
 // True when a recurring pattern was found: the third run matched, and a fourth I picture came.
 bool pattern_found(const StreamStats& stats);

@@ -222,7 +222,7 @@ TEST(header_facts, looking_at_header_bytes_consumes_none) {
     result.level = 2;
     analyze_file(result, stream, ReportWriter{});
       EXPECT_EQ(result.stream_stats.total_pictures, 1);
-    EXPECT_TRUE(result.end_code);
+    EXPECT_EQ(result.end, FileEnd::end_code);
     EXPECT_EQ(result.file_bytes, static_cast<long long>(s.size()));
     EXPECT_EQ(result.facts.gops, 1);
   }

@@ -117,6 +117,8 @@ void to_stderr(bool error, const std::string& text) {
     return;
   }
   flush_stdout();
+  // Once the report cannot be written, that failure is the one error line of the run.
+  if (error && output_failed) return;
   if (error) errors_reported = true;
   std::fwrite(text.data(), 1, text.size(), stderr);
   // Some C libraries keep fwrite's bytes to an unbuffered stream until a flush.

@@ -42,8 +42,7 @@ std::string describe_result(const FileResult& result) {
     text += static_cast<char>('0' + next_type(stats.gop_pattern, cursor));
   }
   text += " ratio " + std::to_string(result.figures.ratio) + " eof " +
-          std::to_string(result.eof_error) + " end " + std::to_string(result.end_code) + " error " +
-          result.read_error;
+          std::to_string(static_cast<int>(result.end)) + " error " + result.read_error;
   const HeaderFacts& facts = result.facts;
   text += " facts " + std::to_string(facts.mpeg) + " " + frame_rate_text(facts) + " " +
           std::to_string(bit_rate(facts)) + " " + std::to_string(facts.aspect_ratio_code) + " " +

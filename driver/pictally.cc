@@ -2,6 +2,7 @@
 // analysed for the chosen writer.
 #include "driver/pictally.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "driver/file_runner.h"
@@ -29,6 +30,11 @@ const char* const usage_lines[] = {
     "       3 - (Default) Reports the most information\n\n",
     "Pictally by the Pictally developers\n",
 };
+
+// The most threads a scan is given, and the files analysed side by side, whatever --threads
+// asks: each thread is started with its segments in flight, processors or not, and the default
+// stops at 8 already.
+constexpr int most_scan_threads = 64;
 
 const ReportWriter& writer_for(OutputFormat format) {
   switch (format) {
@@ -158,7 +164,8 @@ int run_pictally(std::vector<std::string> arguments) {
     report_level = 3;
   }
 
-  scan_threads = options.threads != 0 ? options.threads : default_scan_threads();
+  scan_threads =
+      std::min(options.threads != 0 ? options.threads : default_scan_threads(), most_scan_threads);
   const ReportWriter& writer = writer_for(options.format);
   if (writer.begin_run != nullptr) writer.begin_run();
   // The chart and the rows of pictures are written whole at the end or as they come: their

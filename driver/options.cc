@@ -1,6 +1,9 @@
 // Reading the long options.
 #include "driver/options.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 bool begins_with_dashes(const std::string& argument) {
@@ -43,13 +46,17 @@ bool read_long_options(const std::vector<std::string>& arguments, Options& optio
       break;
     }
     if (option.rfind("--threads=", 0) == 0) {
-      // A whole number from 1 up, in decimal digits alone.
+      // A whole number from 1 up, in decimal digits alone, as many as given: a value past an
+      // int's range is held as the largest int, which asks for as many threads as any larger.
       const std::string digits = option.substr(10);
       long long value = 0;
-      bool whole = !digits.empty() && digits.size() <= 9;
+      bool whole = !digits.empty();
       for (const char c : digits) {
-        if (c < '0' || c > '9') whole = false;
-        value = value * 10 + (c - '0');
+        if (c < '0' || c > '9') {
+          whole = false;
+          break;
+        }
+        value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
       }
       if (!whole || value < 1) {
         error = "Error: --threads needs a whole number from 1 up.\n";

@@ -15,7 +15,7 @@ struct Options {
   bool help = false;          // --help: the usage text and the long options, on standard output
   bool version = false;       // --version: the program's name and version
   bool demux = false;         // --demux: the video out of system, program and transport streams
-  int threads = 0;            // --threads=N: the threads of a scan; 0 for the processors' count
+  int threads = 0;            // --threads=N, at most INT_MAX; 0 for the processors' count
 };
 
 // Reads the long options from arguments[1] on, when arguments[1] begins with "--": they end at the

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,35 @@ TEST(options, read_only_from_the_first_argument_up_to_the_first_other_one_or_das
   }
 }
 
+TEST(options, threads_take_any_run_of_digits_from_1_up_and_hold_a_large_one_as_the_largest_int) {
+  struct Case {
+    std::string option;
+    int threads;
+  };
+  const Case cases[] = {
+      {"--threads=1", 1},
+      {"--threads=007", 7},
+      {"--threads=65", 65},  // the option holds what was asked; the driver caps the scan
+      {"--threads=999999999", 999999999},
+      {"--threads=1000000000", 1000000000},
+      {"--threads=2147483647", INT_MAX},
+      {"--threads=2147483648", INT_MAX},
+      {"--threads=99999999999", INT_MAX},
+      {"--threads=" + std::string(40, '9'), INT_MAX},
+      {"--threads=" + std::string(40, '0') + "12", 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    Options options;
+    std::size_t next = 0;
+    std::string error;
+    ASSERT_TRUE(read_long_options({"pictally", c.option, "a.m1v"}, options, next, error));
+    EXPECT_EQ(options.threads, c.threads);
+    EXPECT_EQ(next, 2u);
+    EXPECT_EQ(error, "");
+  }
+}
+
 TEST(options, unknown_options_and_two_formats_are_errors) {
   struct Case {
     std::vector<std::string> arguments;
@@ -68,7 +98,10 @@ TEST(options, unknown_options_and_two_formats_are_errors) {
       {{"--threads=-2"}, "Error: --threads needs a whole number from 1 up.\n"},
       {{"--threads=2x"}, "Error: --threads needs a whole number from 1 up.\n"},
       {{"--threads=1.5"}, "Error: --threads needs a whole number from 1 up.\n"},
-      {{"--threads=99999999999"}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads=000"}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads=" + std::string(30, '0')}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads=99999999999x"}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads=" + std::string(30, '-')}, "Error: --threads needs a whole number from 1 up.\n"},
       {{"--threads"}, "Error: unknown option --threads.\n"},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // analysed for the chosen writer.
 #include "driver/pictally.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "driver/file_runner.h"
@@ -188,7 +189,8 @@ int run_pictally(std::vector<std::string> arguments) {
     report_level = 3;
   }
 
-  scan_threads = options.threads != 0 ? options.threads : default_scan_threads();
+  scan_threads =
+      std::min(options.threads != 0 ? options.threads : default_scan_threads(), most_scan_threads);
   const ReportWriter& writer = writer_for(options.format);
   if (writer.begin_run != nullptr) writer.begin_run();
   // The chart and the rows of pictures are written whole at the end or as they come: their

@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/expected_reports.h"
 #include "tests/run_binary.h"
@@ -79,6 +81,17 @@ bool makes_sparse_files(const std::filesystem::path& folder) {
   return sparse;
 }
 
+// Writes each piece of a stream and then a hole of zeros of its size, which a sparse file
+// stores without allocating it.
+void write_with_holes(const std::filesystem::path& path,
+                      const std::vector<std::pair<Bytes, std::streamoff>>& pieces) {
+  std::ofstream out(path, std::ios::binary);
+  for (const auto& [bytes, hole] : pieces) {
+    out << as_string(bytes);
+    out.seekp(hole, std::ios::cur);
+  }
+}
+
 TEST(pictally_hostile, file_past_4_gib) {
   ScratchFolder folder;
   if (!makes_sparse_files(folder.path())) {
@@ -92,12 +105,7 @@ TEST(pictally_hostile, file_past_4_gib) {
   Bytes tail;
   for (int i = 0; i < 200; ++i) add_picture(tail, 2, 100);
   add_sequence_end(tail);
-  {
-    std::ofstream out(folder.path() / "big.m1v", std::ios::binary);
-    out << as_string(head);
-    out.seekp(static_cast<std::streamoff>(head.size()) + (std::streamoff{1} << 32));
-    out << as_string(tail);
-  }
+  write_with_holes(folder.path() / "big.m1v", {{head, std::streamoff{1} << 32}, {tail, 0}});
   ASSERT_EQ(std::filesystem::file_size(folder.path() / "big.m1v"), 4294987412u);
   // One picture is 4095 x 4095 x 3 = 50307075 raw bytes. The I picture runs on through the hole
   // to just after the first P picture's code: 96 + 4294967296 + 4 bytes. The P pictures have 100
@@ -120,6 +128,43 @@ TEST(pictally_hostile, file_past_4_gib) {
                  "Overall Compression : 10111722075:4294987412  or\n"
                  "                      2 to 1\n\n",
              "", 0);
+}
+
+TEST(pictally_hostile, pictures_past_512_mib_keep_their_sizes_in_the_chart) {
+  ScratchFolder folder;
+  if (!makes_sparse_files(folder.path())) {
+    GTEST_SKIP() << "the file system of " << folder.path() << " cannot make sparse files";
+  }
+  // An I picture of 100 bytes and a hole that make it 2^29 - 1 = 536870911 bytes, a picture of
+  // coding type 7 of 100 bytes and a hole of 2^29 (536871012 bytes), a B picture of 100 bytes and
+  // a sequence-end code.
+  Bytes first;
+  add_sequence_header(first, 352, 288);
+  add_picture(first, 1, 100);
+  Bytes second;
+  add_picture(second, 7, 100);
+  Bytes last;
+  add_picture(last, 3, 100);
+  add_sequence_end(last);
+  write_with_holes(
+      folder.path() / "holes.m1v",
+      {{first, (std::streamoff{1} << 29) - 1 - 100}, {second, std::streamoff{1} << 29}, {last, 0}});
+  ASSERT_EQ(std::filesystem::file_size(folder.path() / "holes.m1v"),
+            12u + 536870911 + 536871012 + 100 + 4);
+  const RunResult chart = run_pictally_binary(folder.path(), "--svg holes.m1v");
+  EXPECT_EQ(chart.err, "");
+  EXPECT_EQ(chart.status, 0);
+  std::string bars;
+  for (std::size_t at = chart.out.find("<rect class=\"picture\""); at != std::string::npos;
+       at = chart.out.find("<rect class=\"picture\"", at + 1)) {
+    bars += chart.out.substr(at, chart.out.find(" x=", at) - at) + "\n";
+  }
+  EXPECT_EQ(bars,
+            "<rect class=\"picture\" data-type=\"I\" data-bytes=\"536870911\"\n"
+            "<rect class=\"picture\" data-type=\"?\" data-bytes=\"536871012\"\n"
+            "<rect class=\"picture\" data-type=\"B\" data-bytes=\"100\"\n");
+  EXPECT_NE(chart.out.find(">D and ?: 1 pictures, average 536871012 bytes</text>"),
+            std::string::npos);
 }
 
 TEST(pictally_hostile, folder_of_ten_thousand_files) {

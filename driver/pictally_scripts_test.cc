@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/expected_reports.h"
+#include "tests/json_reader.h"
 #include "tests/run_binary.h"
 #include "tests/stream_builder.h"
 
@@ -108,6 +109,45 @@ TEST(pictally_scripts, json_lines_per_file_then_the_summary) {
              "\"height\": 240, \"types\": \"IPB\", \"premature_end\": false, \"mpeg\": 1, "
              "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1}\n",
              "", 0);
+}
+
+TEST(pictally_scripts, a_json_sequence_of_many_pictures_comes_out_whole) {
+  ScratchFolder folder;
+  folder.write("gops.m1v", gops_stream());
+  // 40,005 pictures of 6 bytes, coding types 1, 3, 3, 2, 4, 0 and 7 in turn, and an end code:
+  // letters written out in more than one piece.
+  const std::string types = "IBBP407";    // as coding_type_of reads them
+  const std::string letters = "IBBPD??";  // as JSON writes them
+  std::string sequence;
+  Bytes stream;
+  add_sequence_header(stream, 352, 240);
+  for (std::size_t i = 0; i < 40005; ++i) {
+    add_picture(stream, coding_type_of(types[i % types.size()]), 6);
+    sequence += letters[i % letters.size()];
+  }
+  add_sequence_end(stream);
+  folder.write("long.m1v", as_string(stream));
+  // With four threads the files after the first are analysed ahead of their turn, and what they
+  // write is held back until then.
+  for (const char* threads : {"--threads=1", "--threads=4"}) {
+    SCOPED_TRACE(threads);
+    const RunResult run = run_pictally_binary(
+        folder.path(), std::string(threads) + " --json gops.m1v long.m1v long.m1v");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    std::size_t at = run.out.find('\n') + 1;
+    EXPECT_EQ(run.out.substr(0, at), gops_json);
+    for (int copy = 0; copy < 2; ++copy) {
+      const std::size_t end = run.out.find('\n', at);
+      ASSERT_NE(end, std::string::npos);
+      JsonTable object;
+      ASSERT_TRUE(read_json(run.out.substr(at, end - at), object));
+      EXPECT_EQ(object["sequence"], sequence);
+      EXPECT_EQ(object["pictures.total"], "40005");
+      EXPECT_EQ(object["bytes"], std::to_string(12 + 6 * 40005 + 4));
+      at = end + 1;
+    }
+  }
 }
 
 TEST(pictally_scripts, csv_rows_per_file) {

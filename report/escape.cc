@@ -95,10 +95,17 @@ std::string csv_field(std::string_view text) {
 std::string xml_text(std::string_view text) {
   const std::string valid = valid_utf8(text);
   std::string out;
-  for (const char c : valid) {
+  for (std::size_t at = 0; at < valid.size(); ++at) {
+    const char c = valid[at];
     const unsigned char byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
-      out += "\xEF\xBF\xBD";
+      out += replacement;
+    } else if (valid.compare(at, 3, "\xEF\xBF\xBE") == 0 ||
+               valid.compare(at, 3, "\xEF\xBF\xBF") == 0) {
+      // U+FFFE and U+FFFF: well-formed UTF-8, yet no characters of XML. Every other code point
+      // that valid UTF-8 can hold is one, but for the controls above.
+      out += replacement;
+      at += 2;
     } else if (c == '<') {
       out += "&lt;";
     } else if (c == '>') {

@@ -17,6 +17,7 @@ std::string json_string(std::string_view text);
 // a comma, a quote, CR or LF; as it is otherwise.
 std::string csv_field(std::string_view text);
 
-// Text for XML content and attribute values: valid UTF-8, with control characters (which XML
-// forbids even escaped) as U+FFFD, and <, >, &, quotes escaped.
+// Text for XML content and attribute values: valid UTF-8, with U+FFFD for each control character
+// (0x00 to 0x1F and 0x7F) and for U+FFFE and U+FFFF, which covers every character XML forbids
+// even escaped, and <, >, &, quotes escaped.
 std::string xml_text(std::string_view text);

@@ -1,4 +1,4 @@
-// Tests of UTF-8 repair and of the quoting of JSON strings and CSV fields.
+// Tests of UTF-8 repair and of the quoting of JSON strings, CSV fields and XML text.
 #include "report/escape.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +60,37 @@ TEST(escape, csv_fields_are_quoted_only_when_they_must_be) {
   // Other control characters stay as they are, and need no quotes.
   EXPECT_EQ(csv_field("tab\there\x1B"), "tab\there\x1B");
   EXPECT_EQ(csv_field("\xFE,x"), "\"" + fffd + ",x\"");
+}
+
+TEST(escape, xml_text_holds_only_characters_xml_allows) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+  };
+  // XML 1.0 allows #x9, #xA, #xD, #x20 to #xD7FF, #xE000 to #xFFFD and #x10000 to #x10FFFF.
+  const Case cases[] = {
+      {"markup and quotes", "a<b>&\"'", "a&lt;b&gt;&amp;&quot;&apos;"},
+      // Tab, LF and CR too: an attribute would read them back as spaces.
+      {"control characters", std::string("\x00\x01\t\n\r\x1F\x7F", 7),
+       fffd + fffd + fffd + fffd + fffd + fffd + fffd},
+      {"U+FFFE and U+FFFF",
+       "a\xEF\xBF\xBE"
+       "b\xEF\xBF\xBF"
+       "c",
+       "a" + fffd + "b" + fffd + "c"},
+      {"U+FFFF at the end", "z\xEF\xBF\xBF", "z" + fffd},
+      {"the allowed characters next to them",
+       "\xEF\xBF\xBD \xEF\xBF\xAF \xEE\x80\x80 \xED\x9F\xBF \xC2\x80 \x20 \x7E",
+       "\xEF\xBF\xBD \xEF\xBF\xAF \xEE\x80\x80 \xED\x9F\xBF \xC2\x80 \x20 \x7E"},
+      {"past U+FFFF, the noncharacters too", "\xF0\x90\x80\x80 \xF0\x9F\xBF\xBF \xF4\x8F\xBF\xBF",
+       "\xF0\x90\x80\x80 \xF0\x9F\xBF\xBF \xF4\x8F\xBF\xBF"},
+      {"ill-formed UTF-8 and a cut U+FFFF", "\xFF\xEF\xBF", fffd + fffd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(xml_text(c.text), c.expected);
+  }
 }
 
 }  // namespace

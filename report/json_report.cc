@@ -1,6 +1,7 @@
 // JSON Lines: one object per file, in argument order, and the summary of the table.
 #include <charconv>
 #include <cstdio>
+#include <deque>
 #include <string>
 
 #include "report/error_lines.h"
@@ -12,14 +13,17 @@
 
 namespace {
 
-// The letters of the file being scanned on this thread, one a picture.
-thread_local std::string sequence;
+// The letters of the file being scanned on this thread, one a picture: a deque, which grows
+// without copying what it holds, and gives it back as it is written.
+thread_local std::deque<char> sequence;
 
 // An object's members, written in order: "key": value, separated by ", ".
 struct JsonObject {
   std::string text = "{";
+  bool empty = true;
   void add(const char* key, const std::string& value) {
-    if (text.size() > 1) text += ", ";
+    if (!empty) text += ", ";
+    empty = false;
     text += '"';
     text += key;
     text += "\": ";
@@ -74,12 +78,27 @@ void add_container(JsonObject& object, const FileResult& result) {
   object.add("container_bytes", result.container_bytes);
 }
 
+// Writes the letters held and empties the sequence, a piece at a time: no copy of them all is
+// made, and what is written is given back on the way.
+void write_sequence() {
+  char piece[1 << 14];
+  while (!sequence.empty()) {
+    int held = 0;
+    for (; held < static_cast<int>(sizeof piece) && !sequence.empty(); ++held) {
+      piece[held] = sequence.front();
+      sequence.pop_front();
+    }
+    report_printf("%.*s", held, piece);
+  }
+  sequence.shrink_to_fit();
+}
+
 void begin_file(const FileResult&) {
   sequence.clear();
 }
 
 void picture(const FileResult&, const PictureEvent& event) {
-  sequence += script_letter(event.coding_type);
+  sequence.push_back(script_letter(event.coding_type));
 }
 
 void end_file(const FileResult& result) {
@@ -118,7 +137,12 @@ void end_file(const FileResult& result) {
   object.add("picture_bytes", bytes.close());
   object.add("compression", compression.close());
   object.add("raw_bytes", figures.raw_bytes);
-  object.add("sequence", json_string(sequence));
+  // The letters go out from where they are held, between the quotes of "sequence", and the
+  // members after them follow: letters need no escaping.
+  object.add("sequence", "\"");
+  report_printf("%s", object.text.c_str());
+  write_sequence();
+  object.text = "\"";
   const std::string pattern = script_pattern(stats);
   object.add("pattern", pattern.empty() ? "null" : json_string(pattern));
   object.add_flag("premature_end", result.end == FileEnd::premature_end);
@@ -127,8 +151,6 @@ void end_file(const FileResult& result) {
   add_facts(object, result, true);
   add_container(object, result);
   report_printf("%s\n", object.close().c_str());
-  sequence.clear();
-  sequence.shrink_to_fit();
   write_error_lines(result);
 }
 

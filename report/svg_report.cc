@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/error_lines.h"
@@ -47,9 +49,13 @@ int kind_of(char letter) {
 }
 constexpr char kind_letters[4] = {'I', 'P', 'B', '?'};
 
-// The pictures of the file being read: a letter and a size each.
-std::vector<char> letters;
-std::vector<std::uint32_t> sizes;
+// The pictures of the file being read, a word each: the coding type in the top 3 bits, the size
+// below them. A size of size_mask or more is held as size_mask there and whole in large_sizes,
+// with the picture's index. A deque grows without copying what it holds: 4 bytes a picture.
+constexpr int type_shift = 29;
+constexpr std::uint32_t size_mask = (std::uint32_t{1} << type_shift) - 1;
+std::deque<std::uint32_t> picture_words;
+std::vector<std::pair<std::size_t, std::uint32_t>> large_sizes;
 std::string body;  // the panels so far
 double document_height = 0;
 
@@ -82,14 +88,38 @@ std::string fitted(const std::string& text, std::size_t most) {
   return text;
 }
 
+// The letter of picture i of the file.
+char letter_at(std::size_t i) {
+  return script_letter(static_cast<int>(picture_words[i] >> type_shift));
+}
+
+// The size of picture i of the file, up to UINT32_MAX.
+std::uint32_t size_at(std::size_t i) {
+  const std::uint32_t size = picture_words[i] & size_mask;
+  if (size < size_mask) return size;
+  // The large sizes were added in picture order: sorted by index.
+  return std::lower_bound(large_sizes.begin(), large_sizes.end(),
+                          std::pair<std::size_t, std::uint32_t>{i, 0})
+      ->second;
+}
+
+// Empties the pictures held and gives back their memory.
+void forget_pictures() {
+  picture_words.clear();
+  picture_words.shrink_to_fit();
+  large_sizes.clear();
+  large_sizes.shrink_to_fit();
+}
+
 void begin_file(const FileResult&) {
-  letters.clear();
-  sizes.clear();
+  forget_pictures();
 }
 
 void picture_bytes(const FileResult&, const PictureEvent& picture, long long bytes) {
-  letters.push_back(script_letter(picture.coding_type));
-  sizes.push_back(static_cast<std::uint32_t>(std::min<long long>(bytes, UINT32_MAX)));
+  const auto size = static_cast<std::uint32_t>(std::min<long long>(bytes, UINT32_MAX));
+  if (size >= size_mask) large_sizes.emplace_back(picture_words.size(), size);
+  const auto type = static_cast<std::uint32_t>(picture.coding_type & 7);
+  picture_words.push_back(type << type_shift | std::min(size, size_mask));
 }
 
 struct Panel {
@@ -176,8 +206,8 @@ void legend(Panel& panel, const FileResult& result) {
     average[t] = result.figures.type_average[t];
   }
   long long others = 0;
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    if (kind_of(letters[i]) == 3) others += sizes[i];
+  for (std::size_t i = 0; i < picture_words.size(); ++i) {
+    if (kind_of(letter_at(i)) == 3) others += size_at(i);
   }
   count[3] = result.d_pictures + result.other_pictures;
   average[3] = divide_or_zero(others, count[3]);
@@ -209,41 +239,44 @@ void legend(Panel& panel, const FileResult& result) {
 void bars(Panel& panel, double scale, double step_x) {
   const double gap = step_x > 3 ? step_x * 0.15 : 0;
   const double bottom = panel.top + plot_top + plot_height;
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    if (letters[i] != 'I') continue;
+  for (std::size_t i = 0; i < picture_words.size(); ++i) {
+    if (letter_at(i) != 'I') continue;
     const double x = plot_left + (static_cast<double>(i) + 0.5) * step_x;
     panel.out += "<line class=\"i-picture\" x1=\"" + number(x) + "\" x2=\"" + number(x) +
                  "\" y1=\"" + number(panel.top + plot_top) + "\" y2=\"" + number(bottom) +
                  "\" stroke=\"#D55E00\" stroke-opacity=\"0.25\" stroke-width=\"0.5\"/>\n";
   }
-  for (std::size_t i = 0; i < sizes.size(); ++i) {
-    const double y = panel.y(sizes[i], scale);
-    const std::string bytes = std::to_string(sizes[i]);
-    panel.out += "<rect class=\"picture\" data-type=\"" + std::string(1, letters[i]) +
+  for (std::size_t i = 0; i < picture_words.size(); ++i) {
+    const std::uint32_t size = size_at(i);
+    const char letter = letter_at(i);
+    const double y = panel.y(size, scale);
+    const std::string bytes = std::to_string(size);
+    panel.out += "<rect class=\"picture\" data-type=\"" + std::string(1, letter) +
                  "\" data-bytes=\"" + bytes + "\" x=\"" +
                  number(plot_left + static_cast<double>(i) * step_x + gap / 2) + "\" y=\"" +
                  number(y) + "\" width=\"" + number(std::max(step_x - gap, 0.1)) + "\" height=\"" +
-                 number(bottom - y) + "\" fill=\"" + type_colour(letters[i]) +
-                 "\"><title>picture " + std::to_string(i) + ": " + letters[i] + ", " + bytes +
-                 " bytes</title></rect>\n";
+                 number(bottom - y) + "\" fill=\"" + type_colour(letter) + "\"><title>picture " +
+                 std::to_string(i) + ": " + letter + ", " + bytes + " bytes</title></rect>\n";
   }
 }
 
 // More pictures: columns of `group` pictures, each with the range from the mean to the largest
 // size of each type present in it, and a mark at the mean.
 void columns(Panel& panel, double scale, double step_x) {
-  const std::size_t group = (sizes.size() + most_bars - 1) / most_bars;
+  const std::size_t held = picture_words.size();
+  const std::size_t group = (held + most_bars - 1) / most_bars;
   const double width = std::max(step_x * static_cast<double>(group), 0.5);
-  for (std::size_t first = 0; first < sizes.size(); first += group) {
-    const std::size_t last = std::min(sizes.size(), first + group) - 1;
+  for (std::size_t first = 0; first < held; first += group) {
+    const std::size_t last = std::min(held, first + group) - 1;
     long long count[4] = {};
     long long total[4] = {};
     std::uint32_t largest[4] = {};
     for (std::size_t i = first; i <= last; ++i) {
-      const int kind = kind_of(letters[i]);
+      const int kind = kind_of(letter_at(i));
+      const std::uint32_t size = size_at(i);
       ++count[kind];
-      total[kind] += sizes[i];
-      largest[kind] = std::max(largest[kind], sizes[i]);
+      total[kind] += size;
+      largest[kind] = std::max(largest[kind], size);
     }
     const double x = plot_left + static_cast<double>(first) * step_x;
     panel.out += "<g class=\"column\" data-first=\"" + std::to_string(first) + "\" data-last=\"" +
@@ -269,17 +302,18 @@ void end_file(const FileResult& result) {
   Panel panel{body, document_height};
   body += "<g class=\"panel\" data-file=\"" + xml_text(result.file) + "\">\n";
   heading(panel, result);
-  const double largest =
-      sizes.empty()
-          ? 1000
-          : std::max(1000.0, static_cast<double>(*std::max_element(sizes.begin(), sizes.end())));
+  std::uint32_t most_bytes = 0;
+  for (std::size_t i = 0; i < picture_words.size(); ++i) {
+    most_bytes = std::max(most_bytes, size_at(i));
+  }
+  const double largest = std::max(1000.0, static_cast<double>(most_bytes));
   // The axis runs to a whole tick above the largest picture.
   const double step = nice_step(largest, 5);
   const double top = std::ceil(largest / step) * step;
   const double scale = plot_height / top;
-  const double pictures = static_cast<double>(std::max<std::size_t>(sizes.size(), 1));
+  const double pictures = static_cast<double>(std::max<std::size_t>(picture_words.size(), 1));
   const double step_x = (plot_right - plot_left) / pictures;
-  if (sizes.size() <= most_bars) {
+  if (picture_words.size() <= most_bars) {
     bars(panel, scale, step_x);
   } else {
     columns(panel, scale, step_x);
@@ -288,10 +322,7 @@ void end_file(const FileResult& result) {
   legend(panel, result);
   body += "</g>\n";
   document_height += panel_height;
-  letters.clear();
-  letters.shrink_to_fit();
-  sizes.clear();
-  sizes.shrink_to_fit();
+  forget_pictures();
   write_error_lines(result);
 }
 

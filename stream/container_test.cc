@@ -292,6 +292,24 @@ TEST(container, transport_streams_give_the_video_of_the_first_program) {
     expected.insert(expected.end(), kept.begin(), kept.end());
     cases.push_back({"lost sync", s, expected});
   }
+  {
+    Bytes s;  // lost sync in 192-byte packets: junk without sync bytes
+    add_packet(s, 0x000, true, pat_section(), true);
+    add_packet(s, 0x100, true, pmt_section(10), true);
+    Bytes rest;
+    add_video(rest, es, 150, 2, true);
+    // Three bytes after the fifth packet, which the first block needs for its kind: the search
+    // starts a prefix past the byte it tries and finds the next packet whole. Then junk at the
+    // end, which leaves blocks of 1,000 bytes a last one of 2, fewer than a prefix. Nothing of
+    // the video is lost.
+    const Bytes before = piece(rest, 0, 4 * 192);
+    s.insert(s.end(), before.begin(), before.end());
+    s.insert(s.end(), {0x11, 0x22, 0x33});
+    const Bytes after = piece(rest, 4 * 192, rest.size());
+    s.insert(s.end(), after.begin(), after.end());
+    s.resize(2002, 0x11);
+    cases.push_back({"lost sync in 192-byte packets", s, es});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The first block decides the kind: it must hold five packets' sync bytes. Later blocks cut

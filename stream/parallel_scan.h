@@ -37,7 +37,9 @@ inline bool splits_scan(const ScanPlan& plan) {
   return plan.threads > 1 && plan.read_at != nullptr;
 }
 
-// The most threads a scan uses, whatever --threads asks for.
+// The most threads a scan is given, and the files analysed side by side, whatever --threads
+// asks: each thread is started with its segments in flight, processors or not, and the default
+// stops at 8 already.
 constexpr int most_scan_threads = 64;
 
 // Scans from where the accounting's search goes on, with no zeros carried, to the sequence-end

@@ -106,20 +106,21 @@ void find_sync(Demux& demux) {
   ByteStream& input = demux.input;
   for (;;) {
     if (input.cursor == input.limit && !refill(input)) return;
-    const unsigned char* found = static_cast<const unsigned char*>(
-        std::memchr(input.cursor + demux.prefix, transport_sync_byte,
-                    input.limit - input.cursor > demux.prefix
-                        ? static_cast<std::size_t>(input.limit - input.cursor - demux.prefix)
-                        : 0));
+    // Offsets from the cursor, so that no pointer is formed past the end of the block.
+    const unsigned char* const block = input.cursor;
+    const auto left = static_cast<std::size_t>(input.limit - block);
+    const auto prefix = static_cast<std::size_t>(demux.prefix);
+    const void* found =
+        left > prefix ? std::memchr(block + prefix, transport_sync_byte, left - prefix) : nullptr;
     if (found == nullptr) {
       input.cursor = input.limit;
       continue;
     }
-    const unsigned char* start = found - demux.prefix;
-    const unsigned char* next = found + demux.packet_size;
-    input.cursor = start;
-    if (next >= input.limit || *next == transport_sync_byte) return;
-    input.cursor = start + 1;
+    const auto sync = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - block);
+    const std::size_t next = sync + static_cast<std::size_t>(demux.packet_size);
+    input.cursor = block + (sync - prefix);
+    if (next >= left || block[next] == transport_sync_byte) return;
+    ++input.cursor;
   }
 }
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "stream/output.h"
+#include "report/output.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "driver/file_runner.h"
 #include "driver/options.h"
 #include "driver/wildcards.h"
+#include "report/output.h"
 #include "report/script_report.h"
 #include "report/svg_report.h"
 #include "report/text_report.h"
+#include "source/container.h"
 #include "stream/analyze_file.h"
-#include "stream/container.h"
-#include "stream/output.h"
 #include "stream/parallel_scan.h"
 #include "stream/start_codes.h"
 #include "stream/stream.h"
@@ -71,6 +71,8 @@ ScanPlan plan_for(ByteStream& stream) {
     plan.read_at = read_file_at;
     plan.source = &stream.file;
   }
+  plan.stop = &output_failed;
+  plan.before_read = progress_before_read;
   return plan;
 }
 
@@ -140,7 +142,7 @@ void analyze_input(const std::string& argument, ByteStream& stream, const Report
     FileResult result;
     result.file = argument;
     result.level = report_level;
-    analyze_file(result, stream, writer, plan_for(stream));
+    analyze_file(result, stream, writer.file, plan_for(stream));
   } else if (!stream.read_error.empty()) {
     report_failure(writer, argument, FileEnd::cannot_read, stream.read_error);
   } else {

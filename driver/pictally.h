@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "stream/byte_stream.h"
-#include "stream/file_result.h"
+#include "report/report_writer.h"
+#include "source/byte_stream.h"
 
 // Writes the usage text to standard error.
 void print_usage();

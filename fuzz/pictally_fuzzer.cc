@@ -9,12 +9,12 @@
 #include <string>
 
 #include "driver/pictally.h"
+#include "report/output.h"
 #include "report/script_report.h"
 #include "report/text_report.h"
+#include "source/byte_stream.h"
+#include "source/container.h"
 #include "stream/analyze_file.h"
-#include "stream/byte_stream.h"
-#include "stream/container.h"
-#include "stream/output.h"
 #include "stream/parallel_scan.h"
 #include "stream/picture_stats.h"
 #include "stream/start_codes.h"
@@ -75,7 +75,7 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   FileResult one;
   one.level = 2;
   begin_output();
-  analyze_file(one, serial, ReportWriter{});
+  analyze_file(one, serial, FileObserver{});
 
   ByteStream stream = memory_byte_stream(data, size, size + 1);
   skip_to_prefix(stream);
@@ -90,7 +90,7 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   plan.code_bytes = 1;  // segments cut short after a few codes, the rest searched on this thread
   plan.read_at = read_memory;
   plan.source = &memory;
-  analyze_file(many, stream, ReportWriter{}, plan);
+  analyze_file(many, stream, FileObserver{}, plan);
   for (int t = 0; t < 3; ++t) {
     if (one.stream_stats.type_stats[t].pictures != many.stream_stats.type_stats[t].pictures ||
         one.stream_stats.type_stats[t].bytes != many.stream_stats.type_stats[t].bytes) {
@@ -100,8 +100,9 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   if (one.stream_stats.total_pictures != many.stream_stats.total_pictures ||
       one.stream_stats.pattern_index != many.stream_stats.pattern_index ||
       one.stream_stats.pattern_recurs != many.stream_stats.pattern_recurs ||
-      one.file_bytes != many.file_bytes || one.end != many.end || one.facts.gops != many.facts.gops ||
-      one.facts.closed_gops != many.facts.closed_gops || one.facts.mpeg != many.facts.mpeg ||
+      one.file_bytes != many.file_bytes || one.end != many.end ||
+      one.facts.gops != many.facts.gops || one.facts.closed_gops != many.facts.closed_gops ||
+      one.facts.mpeg != many.facts.mpeg ||
       one.facts.sequence_headers != many.facts.sequence_headers ||
       bit_rate(one.facts) != bit_rate(many.facts) || one.width != many.width ||
       one.height != many.height) {

@@ -4,8 +4,8 @@
 
 #include "report/error_lines.h"
 #include "report/escape.h"
+#include "report/output.h"
 #include "report/script_report.h"
-#include "stream/output.h"
 
 namespace {
 
@@ -63,8 +63,10 @@ void pictures_row(const FileResult& result, const PictureEvent& picture, long lo
 
 }  // namespace
 
-const ReportWriter csv_report = {csv_begin_run, nullptr,         nullptr, nullptr,
-                                 csv_end_file,  csv_failed_file, nullptr};
+const ReportWriter csv_report = {
+    {nullptr, nullptr, nullptr, csv_end_file}, csv_begin_run, csv_failed_file, nullptr};
 
-const ReportWriter pictures_report = {pictures_begin_run, nullptr,           nullptr, pictures_row,
-                                      write_error_lines,  write_error_lines, nullptr};
+const ReportWriter pictures_report = {{nullptr, nullptr, pictures_row, write_error_lines},
+                                      pictures_begin_run,
+                                      write_error_lines,
+                                      nullptr};

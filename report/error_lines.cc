@@ -1,7 +1,7 @@
 // The per-file error lines, written by every writer as its file ends.
 #include "report/error_lines.h"
 
-#include "stream/output.h"
+#include "report/output.h"
 #include "summary/text.h"
 
 void write_error_lines(const FileResult& result) {

@@ -6,9 +6,9 @@
 
 #include "report/error_lines.h"
 #include "report/escape.h"
+#include "report/output.h"
 #include "report/script_report.h"
-#include "stream/container.h"
-#include "stream/output.h"
+#include "source/container.h"
 #include "summary/summary.h"
 
 namespace {
@@ -102,6 +102,7 @@ void picture(const FileResult&, const PictureEvent& event) {
 }
 
 void end_file(const FileResult& result) {
+  if (result.level != 1) record_result(result);
   const StreamStats& stats = result.stream_stats;
   const FileFigures& figures = result.figures;
   JsonObject object;
@@ -186,5 +187,5 @@ void end_run() {
 
 }  // namespace
 
-const ReportWriter json_report = {nullptr,  begin_file,  picture, nullptr,
-                                  end_file, failed_file, end_run};
+const ReportWriter json_report = {
+    {begin_file, picture, nullptr, end_file}, nullptr, failed_file, end_run};

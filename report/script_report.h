@@ -1,7 +1,7 @@
 // The writers for scripts: JSON Lines, CSV of files, and CSV of pictures.
 #pragma once
 
-#include "stream/file_result.h"
+#include "report/report_writer.h"
 
 // One JSON object per file argument, then at levels 2 and 3 a summary object.
 extern const ReportWriter json_report;

@@ -353,5 +353,5 @@ void end_run() {
 
 }  // namespace
 
-const ReportWriter svg_report = {begin_run, begin_file,        nullptr, picture_bytes,
-                                 end_file,  write_error_lines, end_run};
+const ReportWriter svg_report = {
+    {begin_file, nullptr, picture_bytes, end_file}, begin_run, write_error_lines, end_run};

@@ -1,7 +1,7 @@
 // The chart of picture sizes: one SVG document, a panel per analysed file.
 #pragma once
 
-#include "stream/file_result.h"
+#include "report/report_writer.h"
 
 // The writer of the chart.
 extern const ReportWriter svg_report;

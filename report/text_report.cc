@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "report/error_lines.h"
-#include "stream/output.h"
+#include "report/output.h"
 #include "summary/summary.h"
 #include "summary/text.h"
 
@@ -91,6 +91,7 @@ void report_pictures(const FileResult& result) {
 }
 
 void end_file(const FileResult& result) {
+  if (result.level != 1) record_result(result);
   if (result.level == 1) {
     report_types_present(result);
   } else {
@@ -108,5 +109,5 @@ void end_run() {
 
 }  // namespace
 
-const ReportWriter text_report = {begin_run, begin_file,        picture, nullptr,
-                                  end_file,  write_error_lines, end_run};
+const ReportWriter text_report = {
+    {begin_file, picture, nullptr, end_file}, begin_run, write_error_lines, end_run};

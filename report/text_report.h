@@ -2,8 +2,8 @@
 // and the summary table, byte for byte as they have always been printed.
 #pragma once
 
-#include "stream/file_result.h"
-#include "stream/output.h"
+#include "report/output.h"
+#include "report/report_writer.h"
 
 // The writer of the text report.
 extern const ReportWriter text_report;

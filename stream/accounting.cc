@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "stream/output.h"
 #include "stream/picture_stats.h"
 #include "stream/start_codes.h"
 
@@ -42,7 +41,7 @@ int header_byte(const CodeEvent& event, int i) {
 
 // The first sequence header: its size read, the writer told the file begins.
 void take_first_header(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
-                       const ReportWriter& writer) {
+                       const FileObserver& writer) {
   accounting.started = true;
   const long long here = event.at + 2;
   result.facts.sequence_headers = 1;
@@ -55,7 +54,7 @@ void take_first_header(FileResult& result, ScanAccounting& accounting, const Cod
 }  // namespace
 
 bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
-                     const ReportWriter& writer) {
+                     const FileObserver& writer) {
   if (accounting.done) return true;
   if (!accounting.started) {
     take_first_header(result, accounting, event, writer);
@@ -84,7 +83,7 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   // no longer be written is not worth the rest of the scan.
   if ((result.level == 1 &&
        (stats[0].pictures == 3 || (stats[1].pictures != 0 && stats[2].pictures != 0))) ||
-      output_failed) {
+      (accounting.stop != nullptr && *accounting.stop)) {
     result.end = FileEnd::stopped;
     accounting.done = true;
     accounting.end = accounting.restart;
@@ -101,9 +100,9 @@ void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long lon
   result.read_error = read_error;
 }
 
-void finish_accounting(FileResult& result, ScanAccounting& accounting, const ReportWriter& writer) {
+void finish_accounting(FileResult& result, ScanAccounting& accounting, const FileObserver& writer) {
   take_headers(result, accounting, accounting.end, true);
-  if (result.level == 1 || output_failed) return;
+  if (result.level == 1 || (accounting.stop != nullptr && *accounting.stop)) return;
   count_picture(result, 0, accounting.end, -1, -1, writer);
   result.file_bytes = accounting.end;
   work_out_figures(result);

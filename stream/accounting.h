@@ -3,6 +3,7 @@
 // would meet the codes.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,10 @@
 struct ScanAccounting {
   bool started = false;   // the first event, the first sequence header, has been taken
   long long restart = 0;  // where a scan that consumed what the analysis reads would search on
-  std::vector<HeaderBytes> headers;  // header bytes to take once the scan has passed them
-  bool done = false;                 // the scan has ended
-  long long end = 0;                 // where it ended, once done
+  std::vector<HeaderBytes> headers;         // header bytes to take once the scan has passed them
+  const std::atomic<bool>* stop = nullptr;  // where given, ends the scan once it holds
+  bool done = false;                        // the scan has ended
+  long long end = 0;                        // where it ended, once done
 };
 
 // Takes the next event in file order; returns true when the scan ends with it (a sequence-end
@@ -26,7 +28,7 @@ struct ScanAccounting {
 // first sequence header, the two bytes after a picture start code), or whose value the stream
 // ends before, is passed over.
 bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
-                     const ReportWriter& writer);
+                     const FileObserver& writer);
 
 // The stream ended at `end` before the scan did, or a read failed there (`read_error`).
 void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long long end,
@@ -34,4 +36,4 @@ void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long lon
 
 // Ends the accounting once the scan has ended: the header bytes before its end taken, and at
 // levels 2 and 3 the last picture's bytes attributed, the figures worked out and file_bytes set.
-void finish_accounting(FileResult& result, ScanAccounting& accounting, const ReportWriter& writer);
+void finish_accounting(FileResult& result, ScanAccounting& accounting, const FileObserver& writer);

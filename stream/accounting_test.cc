@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "stream/analyze_file.h"
-#include "stream/output.h"
 #include "stream/start_codes.h"
-#include "summary/summary.h"
 #include "tests/stream_builder.h"
 
 namespace {
@@ -28,8 +26,6 @@ long long read_bytes(void* source, unsigned char* buffer, std::size_t size, long
 // The pictures of each type (I, P, B, then all) that a level-2 scan counts, on one thread in
 // blocks of `block` bytes, or over four threads in segments of `block` bytes.
 std::vector<long long> counted(const Bytes& input, std::size_t block, bool threads) {
-  begin_output();
-  reset_summary();
   ByteStream stream = memory_byte_stream(input.data(), input.size(), block);
   skip_to_prefix(stream);
   EXPECT_EQ(read_byte(stream), sequence_header_code);
@@ -43,9 +39,7 @@ std::vector<long long> counted(const Bytes& input, std::size_t block, bool threa
   }
   FileResult result;
   result.level = 2;
-  testing::internal::CaptureStderr();
-  analyze_file(result, stream, ReportWriter{}, plan);
-  testing::internal::GetCapturedStderr();
+  analyze_file(result, stream, FileObserver{}, plan);
   const StreamStats& stats = result.stream_stats;
   return {stats.type_stats[0].pictures, stats.type_stats[1].pictures, stats.type_stats[2].pictures,
           stats.total_pictures};

@@ -4,11 +4,9 @@
 #include "stream/accounting.h"
 #include "stream/code_scan.h"
 #include "stream/display_name.h"
-#include "stream/output.h"
 #include "stream/picture_stats.h"
-#include "summary/summary.h"
 
-void analyze_file(FileResult& result, ByteStream& stream, const ReportWriter& writer,
+void analyze_file(FileResult& result, ByteStream& stream, const FileObserver& writer,
                   const ScanPlan& plan) {
   reset_stream_stats(result);
   result.name = result.file;
@@ -18,6 +16,7 @@ void analyze_file(FileResult& result, ByteStream& stream, const ReportWriter& wr
   scanner.filter = filter;
   begin_code_scan(scanner, stream, sequence_header_code);
   ScanAccounting accounting;
+  accounting.stop = plan.stop;
   CodeEvent event;
   // The first event is the sequence header the stream stands after.
   next_code_event(scanner, stream, event);
@@ -34,14 +33,8 @@ void analyze_file(FileResult& result, ByteStream& stream, const ReportWriter& wr
     }
   }
   finish_accounting(result, accounting, writer);
-  if (output_failed) return;
-  if (result.level != 1) {
-    const FileFigures& figures = result.figures;
-    report_record(FileRecord{result.name, result.file_bytes, size_text(result),
-                             result.stream_stats.total_pictures, types_present(result),
-                             figures.ratio, result.file},
-                  figures.raw_bytes);
-  }
+  // A report that can no longer be written is not finished.
+  if (plan.stop != nullptr && *plan.stop) return;
   result.container = stream.container;
   // A container's bytes are those its reader read; a bare stream's, those the scan passed.
   result.container_bytes =

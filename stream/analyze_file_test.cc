@@ -8,23 +8,18 @@
 #include <random>
 #include <string>
 
-#include "stream/output.h"
 #include "stream/picture_stats.h"
 #include "stream/start_codes.h"
 #include "stream/stream.h"
-#include "summary/summary.h"
 #include "tests/result_text.h"
 #include "tests/stream_builder.h"
 
 namespace {
 
-const ReportWriter no_writer;
+const FileObserver no_writer;
 
 // The result of each stream analysed in turn at `level` in one run, as the file loop does them.
 std::vector<FileResult> analyze_streams(const std::vector<Bytes>& streams, int level) {
-  begin_output();
-  reset_summary();
-  testing::internal::CaptureStderr();
   std::vector<FileResult> results;
   for (const Bytes& stream : streams) {
     ByteStream input = memory_byte_stream(stream.data(), stream.size(), 1 + stream.size() % 97);
@@ -35,7 +30,6 @@ std::vector<FileResult> analyze_streams(const std::vector<Bytes>& streams, int l
     results.back().level = level;
     analyze_file(results.back(), input, no_writer);
   }
-  testing::internal::GetCapturedStderr();
   return results;
 }
 
@@ -102,7 +96,6 @@ TEST(analyze_file, figures_add_up_on_random_streams) {
     const Bytes stream = random_mpeg_stream(random);
     if (!is_analysed(stream)) continue;
     const FileResult full = analyze_streams({stream}, 2).at(0);
-    ASSERT_EQ(record_count(), 1);
     long long pictures = 0;
     long long bytes = 0;
     for (const TypeStats& type : full.stream_stats.type_stats) {
@@ -112,7 +105,7 @@ TEST(analyze_file, figures_add_up_on_random_streams) {
       bytes += type.bytes;
     }
     EXPECT_LE(pictures, full.stream_stats.total_pictures);
-    EXPECT_LE(file_records[0].file_bytes, static_cast<long long>(stream.size()));
+    EXPECT_LE(full.file_bytes, static_cast<long long>(stream.size()));
 
     // Exactly: the bytes of I, P and B pictures, of the pictures of other types and ahead of the
     // first picture make up the bytes scanned.
@@ -129,8 +122,8 @@ TEST(analyze_file, figures_add_up_on_random_streams) {
           << "type " << t;
     }
     EXPECT_EQ(full.stream_stats.total_pictures, all_pictures);
-    EXPECT_EQ(file_records[0].file_bytes, layout.scanned);
-    EXPECT_EQ(bytes + other + layout.head, file_records[0].file_bytes);
+    EXPECT_EQ(full.file_bytes, layout.scanned);
+    EXPECT_EQ(bytes + other + layout.head, full.file_bytes);
 
     // Level 1 reads less, but reports the same size and no type that the whole scan lacks.
     const FileResult quick = analyze_streams({stream}, 1).at(0);

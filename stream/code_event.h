@@ -2,7 +2,7 @@
 // after it.
 #pragma once
 
-#include "stream/code_values.h"
+#include "scan/code_values.h"
 
 // The most header bytes after a code's value byte that an event carries.
 constexpr int event_header_capacity = 12;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "stream/prefix_scan.h"
+#include "scan/prefix_scan.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stream/byte_stream.h"
+#include "source/byte_stream.h"
 #include "stream/code_event.h"
 
 // Which codes a scan yields: those the analysis acts on (pictures, 0xB3 to 0xB8), and with

@@ -69,18 +69,15 @@ struct FileResult {
   long long container_bytes = 0;  // with --demux, the bytes of the file read
 };
 
-// A writer of one output format: what it is told, in order. Any entry may be null.
-struct ReportWriter {
-  void (*begin_run)() = nullptr;                           // before the first file
+// What the scan tells as it goes, in order: the writers' part that the analysis of a file sees.
+// Any entry may be null.
+struct FileObserver {
   void (*begin_file)(const FileResult& result) = nullptr;  // sequence header read
   void (*picture)(const FileResult& result, const PictureEvent& picture) = nullptr;  // counted
   // A picture's coded size, known once the next picture starts or the scan ends.
   void (*picture_bytes)(const FileResult& result, const PictureEvent& picture,
                         long long bytes) = nullptr;
   void (*end_file)(const FileResult& result) = nullptr;  // the scan has ended
-  // A file that got no analysis: its result names it and why.
-  void (*failed_file)(const FileResult& result) = nullptr;
-  void (*end_run)() = nullptr;  // after the last file
 };
 
 // Integer division that truncates, and gives 0 where the divisor is 0.
@@ -91,30 +88,7 @@ inline long long divide_or_zero(long long dividend, long long divisor) {
 // Works out the figures of a result from its counts, picture size and file_bytes.
 void work_out_figures(FileResult& result);
 
-// The letter of a coding type in the writers for scripts: I, P, B, D for 4, "?" for 0 and 5 to 7.
-inline char script_letter(int coding_type) {
-  return coding_type >= 1 && coding_type <= 3 ? type_letters[coding_type]
-         : coding_type == 4                   ? 'D'
-                                              : '?';
-}
-
-// The letters of the picture types counted, in the order I, P, B.
-std::string types_present(const FileResult& result);
-
-// The size text of a result's picture size, "(352x240)", as every report prints it.
-std::string size_text(const FileResult& result);
-
-// How the formats for scripts name a failure: "cannot open", "not a video stream", "cannot read";
-// empty for a file that was analysed.
-const char* failure_text(FileEnd end);
-
 // True when the scan of the file ended before its sequence-end code, or a read failed in it.
 inline bool ended_early(const FileResult& result) {
   return result.end == FileEnd::premature_end || result.end == FileEnd::read_error;
 }
-
-// True when a recurring pattern was found: the third run matched, and a fourth I picture came.
-bool pattern_found(const StreamStats& stats);
-
-// The recurring pattern in the letters of the writers for scripts; empty where none was found.
-std::string script_pattern(const StreamStats& stats);

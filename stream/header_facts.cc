@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "stream/code_values.h"
+#include "scan/code_values.h"
 
 namespace {
 

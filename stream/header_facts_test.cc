@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "stream/analyze_file.h"
-#include "stream/output.h"
 #include "stream/start_codes.h"
-#include "summary/summary.h"
 #include "tests/stream_builder.h"
 
 namespace {
@@ -78,16 +76,12 @@ void add_gop(Bytes& stream, bool closed, bool broken) {
 
 // The facts of a stream scanned at level 2, handed out in blocks of `block` bytes.
 HeaderFacts facts_of(const Bytes& input, std::size_t block) {
-  begin_output();
-  reset_summary();
   ByteStream stream = memory_byte_stream(input.data(), input.size(), block);
   skip_to_prefix(stream);
   EXPECT_EQ(read_byte(stream), 0xB3);
   FileResult result;
   result.level = 2;
-  testing::internal::CaptureStderr();
-  analyze_file(result, stream, ReportWriter{});
-  testing::internal::GetCapturedStderr();
+  analyze_file(result, stream, FileObserver{});
   return result.facts;
 }
 
@@ -213,15 +207,13 @@ TEST(header_facts, looking_at_header_bytes_consumes_none) {
   add_sequence_end(s);
   for (std::size_t block = 1; block <= 9; ++block) {
     SCOPED_TRACE("block " + std::to_string(block));
-    begin_output();
-    reset_summary();
-      ByteStream stream = memory_byte_stream(s.data(), s.size(), block);
+    ByteStream stream = memory_byte_stream(s.data(), s.size(), block);
     skip_to_prefix(stream);
     read_byte(stream);
     FileResult result;
     result.level = 2;
-    analyze_file(result, stream, ReportWriter{});
-      EXPECT_EQ(result.stream_stats.total_pictures, 1);
+    analyze_file(result, stream, FileObserver{});
+    EXPECT_EQ(result.stream_stats.total_pictures, 1);
     EXPECT_EQ(result.end, FileEnd::end_code);
     EXPECT_EQ(result.file_bytes, static_cast<long long>(s.size()));
     EXPECT_EQ(result.facts.gops, 1);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "stream/output.h"
 
 int default_scan_threads() {
   // Beyond eight, threads wait on memory rather than on each other.
@@ -115,8 +114,9 @@ RangeEnd search_range(const Pipeline& pipeline, long long from, long long to, Pi
     const long long size = std::min(piece_bytes, to - piece);
     const long long first = std::max(0LL, piece - 2) / read_alignment * read_alignment;
     const std::size_t wanted = static_cast<std::size_t>(piece - first + size + tail_bytes);
+    // Up to 2 + 63 bytes before the piece, to the aligned offset, and its tail after it.
     unsigned char* bytes = piece_buffer(
-        buffer, static_cast<std::size_t>(read_alignment + plan.piece_bytes + tail_bytes));
+        buffer, static_cast<std::size_t>(read_alignment + 1 + piece_bytes + tail_bytes));
     error.clear();
     const std::size_t got = read_fully(plan, bytes, wanted, first, error);
     range.end = first + static_cast<long long>(got);
@@ -215,7 +215,7 @@ bool cut_by_the_read(const CodeEvent& event) {
 
 }  // namespace
 
-void scan_in_parallel(FileResult& result, ScanAccounting& accounting, const ReportWriter& writer,
+void scan_in_parallel(FileResult& result, ScanAccounting& accounting, const FileObserver& writer,
                       const ScanPlan& plan, const CodeFilter& filter) {
   Pipeline pipeline{plan, filter, accounting.restart, 0, {}, {}, {}, 0, 0, false};
   const int threads = std::clamp(plan.threads, 1, most_scan_threads);
@@ -296,7 +296,7 @@ void scan_in_parallel(FileResult& result, ScanAccounting& accounting, const Repo
   while (!take_ready()) {
     // Letters already counted are shown before this thread reads or waits, as before any read
     // of the one-thread scan.
-    progress_before_read(false);
+    if (plan.before_read != nullptr) plan.before_read(false);
     std::unique_lock<std::mutex> lock(pipeline.mutex);
     Segment& segment = pipeline.slot(pipeline.next_to_take);
     if (segment.ready) continue;

@@ -28,6 +28,11 @@ struct ScanPlan {
   std::size_t code_bytes = std::size_t{16} << 20;
   ReadAt read_at = nullptr;
   void* source = nullptr;
+  // Where given: the scan ends once `stop` holds (the report can no longer be written), and
+  // `before_read` is told before this thread reads or waits (false: it never waits for a
+  // writer), so that the report shows what it holds.
+  const std::atomic<bool>* stop = nullptr;
+  void (*before_read)(bool may_wait) = nullptr;
   // Where given, the most bytes the codes in flight held at once, as the scan counts them.
   std::atomic<std::size_t>* peak_code_bytes = nullptr;
 };
@@ -46,7 +51,7 @@ constexpr int most_scan_threads = 64;
 // code or the end of the stream: the same events, taken by the same accounting in file order
 // on this thread, as the one-thread scan. Sets how the scan ended in the result, and the
 // accounting's end.
-void scan_in_parallel(FileResult& result, ScanAccounting& accounting, const ReportWriter& writer,
+void scan_in_parallel(FileResult& result, ScanAccounting& accounting, const FileObserver& writer,
                       const ScanPlan& plan, const CodeFilter& filter);
 
 // The processors this process may run on, capped where more stop helping.

@@ -14,10 +14,8 @@
 
 #include "stream/analyze_file.h"
 #include "stream/header_facts.h"
-#include "stream/output.h"
 #include "stream/picture_stats.h"
 #include "stream/start_codes.h"
-#include "summary/summary.h"
 #include "tests/result_text.h"
 #include "tests/stream_builder.h"
 
@@ -55,8 +53,6 @@ long long read_memory(void* source, unsigned char* buffer, std::size_t size, lon
 // thread through a byte stream of blocks of a few bytes, or over threads reading `input` at
 // offsets. Empty when the first start code is not a sequence header.
 std::string scan(const Bytes& input, long long fails_at, ScanPlan plan) {
-  begin_output();
-  reset_summary();
   told.clear();
   ByteStream stream = memory_byte_stream(input.data(), input.size(), 1 + input.size() % 61);
   stream.memory_fails_at = fails_at;
@@ -69,9 +65,7 @@ std::string scan(const Bytes& input, long long fails_at, ScanPlan plan) {
   }
   FileResult result;
   result.level = 2;
-  testing::internal::CaptureStderr();
   analyze_file(result, stream, recorder, plan);
-  testing::internal::GetCapturedStderr();
   return describe(result);
 }
 
@@ -224,8 +218,6 @@ long long read_changing(void* source, unsigned char* buffer, std::size_t size, l
 // The scan of `input` over threads reading through `read_at`, its first sequence header read
 // from memory as the file loop reads it.
 FileResult scan_through(const Bytes& input, ReadAt read_at, void* source, ScanPlan plan) {
-  begin_output();
-  reset_summary();
   told.clear();
   ByteStream stream = memory_byte_stream(input.data(), input.size(), input.size() + 1);
   skip_to_prefix(stream);
@@ -234,9 +226,7 @@ FileResult scan_through(const Bytes& input, ReadAt read_at, void* source, ScanPl
   plan.source = source;
   FileResult result;
   result.level = 2;
-  testing::internal::CaptureStderr();
   analyze_file(result, stream, recorder, plan);
-  testing::internal::GetCapturedStderr();
   return result;
 }
 

@@ -28,7 +28,7 @@ void track_pattern(StreamStats& stats, int coding_type) {
 }  // namespace
 
 void count_picture(FileResult& result, int is_picture, long long here, int b0, int c,
-                   const ReportWriter& writer) {
+                   const FileObserver& writer) {
   StreamStats& stats = result.stream_stats;
   const long long bytes = here - stats.last_pos;
   stats.last_pos = here;

@@ -1,9 +1,9 @@
 // Finding MPEG-1 start codes in the byte stream and reading the picture size of a sequence header.
 #pragma once
 
-#include "stream/byte_stream.h"
+#include "scan/code_values.h"
+#include "source/byte_stream.h"
 #include "stream/code_event.h"
-#include "stream/code_values.h"
 
 // Consumes bytes up to and including the 0x01 of the next start-code prefix (two or more 0x00
 // bytes, then 0x01), or up to the end of the stream. The search starts at the current position.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/prefix_scan.h"
 #include "stream/code_scan.h"
-#include "stream/prefix_scan.h"
 #include "tests/stream_builder.h"
 
 namespace {

@@ -19,8 +19,8 @@ void record_bytes(const FileResult&, const PictureEvent& picture, long long byte
 
 }  // namespace
 
-const ReportWriter recorder = [] {
-  ReportWriter writer;
+const FileObserver recorder = [] {
+  FileObserver writer;
   writer.picture = record_picture;
   writer.picture_bytes = record_bytes;
   return writer;

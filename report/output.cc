@@ -1,5 +1,5 @@
 // Flushing, write-failure checks and standard-error output shared by the driver and the report.
-#include "stream/output.h"
+#include "report/output.h"
 
 #include <cerrno>
 #include <chrono>
@@ -188,6 +188,14 @@ void report_record(FileRecord record, long long raw_bytes) {
   } else {
     append_record(std::move(record), raw_bytes);
   }
+}
+
+void record_result(const FileResult& result) {
+  const FileFigures& figures = result.figures;
+  report_record(FileRecord{result.name, result.file_bytes, size_text(result),
+                           result.stream_stats.total_pictures, types_present(result), figures.ratio,
+                           result.file},
+                figures.raw_bytes);
 }
 
 void replay_capture(Capture& held) {

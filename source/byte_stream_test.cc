@@ -1,5 +1,5 @@
 // Tests of the byte stream: bytes, positions, the end and failed reads, from memory and from files.
-#include "stream/byte_stream.h"
+#include "source/byte_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and the PES payload of its first MPEG-1 or MPEG-2 video stream.
 #include <cstring>
 
-#include "stream/container.h"
+#include "source/container.h"
 
 namespace {
 

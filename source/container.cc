@@ -1,9 +1,9 @@
 // Telling containers apart, and the block-by-block source over the video inside one.
-#include "stream/container.h"
+#include "source/container.h"
 
 #include <cstring>
 
-#include "stream/start_codes.h"
+#include "scan/code_values.h"
 
 namespace {
 

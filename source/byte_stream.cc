@@ -1,5 +1,7 @@
 // Block reading for the byte stream, from a file or from memory.
-#include "stream/byte_stream.h"
+#include "source/byte_stream.h"
+
+#include "scan/prefix_scan.h"
 
 namespace {
 
@@ -86,4 +88,36 @@ bool refill(ByteStream& stream) {
   stream.cursor = stream.block;
   stream.limit = stream.block + got;
   return got != 0;
+}
+
+void skip_past_prefix(ByteStream& stream) {
+#if defined(PICTALLY_BYTEWISE)
+  // One byte at a time, as the prefix is defined.
+  long long run = 0;
+  for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) {
+    if (byte == 0x00) {
+      ++run;
+    } else if (byte == 0x01 && run >= 2) {
+      return;
+    } else {
+      run = 0;
+    }
+  }
+#else
+  int zeros = 0;
+  for (;;) {
+    if (stream.cursor >= stream.limit && !refill(stream)) return;
+    const unsigned char* after = find_prefix(stream.cursor, stream.limit, zeros);
+    if (after != nullptr) {
+      stream.cursor = after;
+      return;
+    }
+    stream.cursor = stream.limit;
+  }
+#endif
+}
+
+int read_next_code(ByteStream& stream) {
+  skip_past_prefix(stream);
+  return read_byte(stream);
 }

@@ -60,6 +60,15 @@ void close_byte_stream(ByteStream& stream);
 // failed (read_error then says why); the input is not asked again after that.
 bool refill(ByteStream& stream);
 
+// Moves the stream just past the 0x01 of the next start-code prefix (two or more 0x00 bytes, then
+// 0x01), or to its end. The zero run is carried from block to block; the search does not look
+// back before where it starts.
+void skip_past_prefix(ByteStream& stream);
+
+// Passes over bytes to just after the next start code and returns its value (0 to 255), or -1
+// when the stream ends first.
+int read_next_code(ByteStream& stream);
+
 // Returns the next byte, 0 to 255, or -1 at the end of the stream.
 inline int read_byte(ByteStream& stream) {
   if (stream.cursor == stream.limit && !refill(stream)) return -1;

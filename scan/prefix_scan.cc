@@ -1,10 +1,10 @@
 // Start-code prefix search: AVX-512 or AVX2 where the processor has it, SSE2 on every other
 // x86-64, plain bytes elsewhere.
-#include "stream/prefix_scan.h"
+#include "scan/prefix_scan.h"
 
 #include <cstdint>
 
-#include "stream/code_values.h"
+#include "scan/code_values.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

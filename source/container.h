@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stream/byte_stream.h"
+#include "source/byte_stream.h"
 
 // The container values both kinds of reader and the detection need.
 constexpr int pack_start_code = 0xBA;                // begins every pack of a program stream

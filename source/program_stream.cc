@@ -2,8 +2,7 @@
 // headers and PES packets, the payload of the first video stream passed on.
 #include <algorithm>
 
-#include "stream/container.h"
-#include "stream/start_codes.h"
+#include "source/container.h"
 
 namespace {
 
@@ -87,7 +86,7 @@ bool step_program_stream(Demux& demux) {
   }
   // Between packets: the next start code. A damaged length lands anywhere, and the search finds
   // the next code from there.
-  const int code = next_start_code(input);
+  const int code = read_next_code(input);
   if (code < 0) return false;
   if (code == pack_start_code) return skip_pack_header(input);
   // A program end code, as between files joined end to end, and any code that has no place

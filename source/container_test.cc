@@ -1,6 +1,6 @@
 // Tests of reading the video out of containers: hand-built system, program and transport
 // streams, each read block by block and compared with the elementary stream it was built from.
-#include "stream/container.h"
+#include "source/container.h"
 
 #include <gtest/gtest.h>
 

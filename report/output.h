@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_writer.h"
 #include "summary/summary.h"
 
 // True once any "Error: ..." line has been written in this run.
@@ -55,6 +56,9 @@ void report_header_once(const char* text);
 
 // Appends a file's record to the summary table, or into this thread's capture.
 void report_record(FileRecord record, long long raw_bytes);
+
+// The same for the record of a file analysed at level 2 or 3, made from its result.
+void record_result(const FileResult& result);
 
 // Clears the state of a run: no errors, nothing pending, standard output not yet failed.
 void begin_output();

@@ -1,0 +1,49 @@
+// What the writers share about a result: letters, texts and the pattern.
+#include "report/report_writer.h"
+
+#include <cstdio>
+
+std::string types_present(const FileResult& result) {
+  std::string types;
+  for (int t = 0; t < 3; ++t) {
+    if (result.stream_stats.type_stats[t].pictures != 0) types += type_letters[t + 1];
+  }
+  return types;
+}
+
+std::string size_text(const FileResult& result) {
+  char text[32];
+  std::snprintf(text, sizeof text, "(%ldx%ld)", static_cast<long>(result.width),
+                static_cast<long>(result.height));
+  return text;
+}
+
+const char* failure_text(FileEnd end) {
+  switch (end) {
+    case FileEnd::cannot_open:
+      return "cannot open";
+    case FileEnd::not_video:
+      return "not a video stream";
+    case FileEnd::cannot_read:
+    case FileEnd::read_error:
+      return "cannot read";
+    default:
+      break;
+  }
+  return "";
+}
+
+bool pattern_found(const StreamStats& stats) {
+  return stats.pattern_recurs == 1 && stats.type_stats[0].pictures >= 4;
+}
+
+std::string script_pattern(const StreamStats& stats) {
+  if (!pattern_found(stats)) return std::string();
+  // The first pattern_index entries; those past the recorded run are 0.
+  std::string letters;
+  TypeRunsCursor cursor;
+  for (long long e = 0; e < stats.pattern_index; ++e) {
+    letters += script_letter(next_type(stats.gop_pattern, cursor));
+  }
+  return letters;
+}

@@ -47,9 +47,6 @@ const ReportWriter& writer_for(OutputFormat format) {
   return text_report;
 }
 
-// The threads that read and search a large file; 1 keeps every scan on one thread.
-int scan_threads = 1;
-
 // Reads the file of a stream at an offset, for the threads of a parallel scan.
 long long read_file_at(void* source, unsigned char* buffer, std::size_t size, long long offset,
                        std::string& error) {
@@ -59,8 +56,9 @@ long long read_file_at(void* source, unsigned char* buffer, std::size_t size, lo
 // How a stream is scanned: a large regular file read at offsets by several threads, anything
 // else (a pipe, a container's video, a file analysed ahead of its turn, which is one thread
 // among several already) on one thread through its byte stream.
-ScanPlan plan_for(ByteStream& stream) {
+ScanPlan plan_for(ByteStream& stream, const RunSettings& run) {
   ScanPlan plan;
+  const int scan_threads = run.threads;
   if (scan_threads > 1 && current_capture() == nullptr && stream.file.handle != -1 &&
       stream.file.positional && stream.read_source == nullptr &&
       input_size(stream.file) >= parallel_scan_min_bytes) {
@@ -86,23 +84,23 @@ void report_failure(const ReportWriter& writer, const std::string& argument, Fil
   if (writer.failed_file != nullptr) writer.failed_file(result);
 }
 
-void process_file(const std::string& argument, const ReportWriter& writer, bool demux) {
+void process_file(const std::string& argument, const ReportWriter& writer, const RunSettings& run) {
   ByteStream stream;
   if (!open_byte_stream(stream, argument.c_str())) {
     report_failure(writer, argument, FileEnd::cannot_open);
     return;
   }
   stream.before_read = progress_before_read;
-  const ContainerKind kind = demux ? detect_container(stream) : ContainerKind::elementary;
+  const ContainerKind kind = run.demux ? detect_container(stream) : ContainerKind::elementary;
   if (kind == ContainerKind::elementary) {
-    if (demux) stream.container = static_cast<int>(kind);
-    analyze_input(argument, stream, writer);
+    if (run.demux) stream.container = static_cast<int>(kind);
+    analyze_input(argument, stream, writer, run);
   } else {
     // The analysis reads the video; the demux reads the file.
     Demux container;
     open_demux(container, stream, kind);
     ByteStream video = demux_byte_stream(container);
-    analyze_input(argument, video, writer);
+    analyze_input(argument, video, writer, run);
     stream = container.input;
   }
   close_byte_stream(stream);
@@ -136,13 +134,14 @@ void begin_run() {
   reset_summary();
 }
 
-void analyze_input(const std::string& argument, ByteStream& stream, const ReportWriter& writer) {
+void analyze_input(const std::string& argument, ByteStream& stream, const ReportWriter& writer,
+                   const RunSettings& run) {
   skip_to_prefix(stream);
   if (read_byte(stream) == sequence_header_code) {
     FileResult result;
     result.file = argument;
-    result.level = report_level;
-    analyze_file(result, stream, writer.file, plan_for(stream));
+    result.level = run.report_level;
+    analyze_file(result, stream, writer.file, plan_for(stream, run));
   } else if (!stream.read_error.empty()) {
     report_failure(writer, argument, FileEnd::cannot_read, stream.read_error);
   } else {
@@ -172,7 +171,8 @@ int run_pictally(std::vector<std::string> arguments) {
     print_usage();
     return 2;
   }
-  report_level = 3;
+  RunSettings run;
+  run.demux = options.demux;
   std::size_t first_file = 1;
   const std::string& option = arguments[1];
   if (!from_pattern[1] && !option.empty() && option[0] == '-') {
@@ -184,14 +184,13 @@ int run_pictally(std::vector<std::string> arguments) {
       print_usage();
       return 2;
     }
-    report_level = level - '0';
+    run.report_level = level - '0';
   }
   // The rows of pictures and the chart need the whole scan, whatever the switch says.
   if (options.format == OutputFormat::pictures || options.format == OutputFormat::svg) {
-    report_level = 3;
+    run.report_level = 3;
   }
-
-  scan_threads =
+  run.threads =
       std::min(options.threads != 0 ? options.threads : default_scan_threads(), most_scan_threads);
   const ReportWriter& writer = writer_for(options.format);
   if (writer.begin_run != nullptr) writer.begin_run();
@@ -199,12 +198,12 @@ int run_pictally(std::vector<std::string> arguments) {
   // files are analysed one after the other. So are all files on fewer than four processors,
   // where handing files to and fro costs more than it saves (measured on two).
   const bool side_by_side = options.format != OutputFormat::svg &&
-                            options.format != OutputFormat::pictures && scan_threads >= 4;
+                            options.format != OutputFormat::pictures && run.threads >= 4;
   run_files(
       std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(first_file),
                                arguments.end()),
-      [&](const std::string& file) { process_file(file, writer, options.demux); },
-      side_by_side ? scan_threads : 1);
+      [&](const std::string& file) { process_file(file, writer, run); },
+      side_by_side ? run.threads : 1);
   if (writer.end_run != nullptr && !output_failed) writer.end_run();
   finish_progress();
   return errors_reported ? 1 : 0;

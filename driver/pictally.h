@@ -7,6 +7,14 @@
 #include "report/report_writer.h"
 #include "source/byte_stream.h"
 
+// What the command line chose for a run: the report level of the switch (1, 2 or 3), the threads
+// of a scan, and whether containers are read.
+struct RunSettings {
+  int report_level = 3;
+  int threads = 1;
+  bool demux = false;
+};
+
 // Writes the usage text to standard error.
 void print_usage();
 
@@ -16,7 +24,8 @@ void begin_run();
 // The treatment of one opened input, named `argument`: checks that its first start code is a
 // sequence header and, if so, analyses it for the writer; otherwise reports that it is not a
 // video stream, or that it could not be read.
-void analyze_input(const std::string& argument, ByteStream& stream, const ReportWriter& writer);
+void analyze_input(const std::string& argument, ByteStream& stream, const ReportWriter& writer,
+                   const RunSettings& run);
 
 // Runs the analyser on an argument vector whose first entry is the program name, as main
 // receives it. Returns the exit status: 0 when every file was analysed without an error message,

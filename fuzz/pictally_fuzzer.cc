@@ -25,12 +25,12 @@ namespace {
 
 // Analyses `size` bytes as one input, handed out in blocks of `block_size` bytes, with a read that
 // fails at `fails_at` unless it is -1.
-void analyze_bytes(const char* name, const std::uint8_t* data, std::size_t size,
-                   std::size_t block_size, long long fails_at = -1,
+void analyze_bytes(const RunSettings& run, const char* name, const std::uint8_t* data,
+                   std::size_t size, std::size_t block_size, long long fails_at = -1,
                    const ReportWriter& writer = text_report) {
   ByteStream stream = memory_byte_stream(data, size, block_size);
   stream.memory_fails_at = fails_at;
-  analyze_input(name, stream, writer);
+  analyze_input(name, stream, writer, run);
 }
 
 // Reads the bytes as --demux does: as a system, program or transport stream where they look like
@@ -38,17 +38,18 @@ void analyze_bytes(const char* name, const std::uint8_t* data, std::size_t size,
 void demux_bytes(const std::uint8_t* data, std::size_t size, std::size_t block_size) {
   for (const ReportWriter* writer : {&text_report, &json_report}) {
     begin_run();
-    report_level = 3;
+    RunSettings run;
+    run.demux = true;
     ByteStream input = memory_byte_stream(data, size, block_size);
     const ContainerKind kind = detect_container(input);
     if (kind == ContainerKind::elementary) {
-      analyze_input("demux.mpg", input, *writer);
+      analyze_input("demux.mpg", input, *writer, run);
       continue;
     }
     Demux demux;
     open_demux(demux, input, kind);
     ByteStream video = demux_byte_stream(demux);
-    analyze_input("demux.mpg", video, *writer);
+    analyze_input("demux.mpg", video, *writer, run);
   }
 }
 
@@ -117,22 +118,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t block_size = size == 0 ? 1 : 1 + data[0] % 64;
   for (int level = 1; level <= 3; ++level) {
     begin_run();
-    report_level = level;
-    analyze_bytes("one.m1v", data, size, file_block_size);
+    RunSettings run;
+    run.report_level = level;
+    analyze_bytes(run, "one.m1v", data, size, file_block_size);
     // The same bytes split in two files, then the table over both.
-    analyze_bytes("first.m1v", data, size / 2, block_size);
-    analyze_bytes("second.m1v", data + size / 2, size - size / 2, block_size);
+    analyze_bytes(run, "first.m1v", data, size / 2, block_size);
+    analyze_bytes(run, "second.m1v", data + size / 2, size - size / 2, block_size);
     // And once more with a read that fails two thirds of the way in.
-    analyze_bytes("failing.m1v", data, size, block_size, static_cast<long long>(size * 2 / 3));
+    analyze_bytes(run, "failing.m1v", data, size, block_size, static_cast<long long>(size * 2 / 3));
     if (record_count() > 1) print_summary();
   }
   // The writers for scripts, each over the same bytes.
   for (const ReportWriter* writer : {&json_report, &csv_report, &pictures_report}) {
     begin_run();
-    report_level = writer == &csv_report ? 1 : 3;
+    RunSettings run;
+    run.report_level = writer == &csv_report ? 1 : 3;
     if (writer->begin_run != nullptr) writer->begin_run();
-    analyze_bytes("one.m1v", data, size, block_size, -1, *writer);
-    analyze_bytes("two.m1v", data, size, block_size, -1, *writer);
+    analyze_bytes(run, "one.m1v", data, size, block_size, -1, *writer);
+    analyze_bytes(run, "two.m1v", data, size, block_size, -1, *writer);
     if (writer->end_run != nullptr) writer->end_run();
   }
   // Containers need a first block that shows what they are, and small blocks after it; the

@@ -1,5 +1,4 @@
-// Definitions of the run-wide stream-analysis state.
+// The picture-type letters.
 #include "stream/stream.h"
 
-int report_level = 3;
 const char type_letters[5] = " IPB";

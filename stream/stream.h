@@ -1,11 +1,8 @@
-// Shared state of the stream analysis: the report level and the picture-type letters; and the
-// per-file statistics.
+// The picture-type letters shared by the stream analysis and its writers, and the per-file
+// statistics.
 #pragma once
 
 #include "stream/type_runs.h"
-
-// The report level chosen on the command line: 1, 2 or 3 (the default).
-extern int report_level;
 
 // Letters indexed by picture coding type: 0 a space, 1 "I", 2 "P", 3 "B", 4 the zero byte.
 extern const char type_letters[5];

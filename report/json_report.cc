@@ -166,19 +166,17 @@ void failed_file(const FileResult& result) {
 // The summary of the text report's table: its totals and its order.
 void end_run() {
   if (record_count() < 2) return;
-  sort_records(0, record_count() - 1);
-  long long sum = 0;
+  const SummaryTotals totals = order_summary();
   std::string order = "[";
   for (const FileRecord& row : file_records) {
-    sum += row.file_bytes;
     if (order.size() > 1) order += ", ";
     order += json_string(row.file);
   }
   JsonObject summary;
   summary.add("files", record_count());
-  summary.add("bytes", sum);
-  summary.add("raw_bytes", total_raw_bytes);
-  summary.add("compression", divide_or_zero(total_raw_bytes, sum));
+  summary.add("bytes", totals.file_bytes);
+  summary.add("raw_bytes", totals.raw_bytes);
+  summary.add("compression", totals.ratio);
   summary.add("order", order + "]");
   JsonObject object;
   object.add("summary", summary.close());

@@ -20,14 +20,22 @@ void append_record(FileRecord record, long long raw_bytes) {
   total_raw_bytes += raw_bytes;
 }
 
+SummaryTotals order_summary() {
+  sort_records(0, record_count() - 1);
+  SummaryTotals totals;
+  for (const FileRecord& row : file_records) totals.file_bytes += row.file_bytes;
+  totals.raw_bytes = total_raw_bytes;
+  totals.ratio = totals.file_bytes == 0 ? 0 : total_raw_bytes / totals.file_bytes;
+  return totals;
+}
+
 void print_summary() {
   std::printf("\n*********************************************************\n\n");
   std::printf("MPEG Files (Ordered by Compression)\n");
   std::printf("-----------------------------------\n");
   std::printf("Filename        Filesize   Resolution  #Frames  Types  Compression\n");
   std::printf("--------        --------   ----------  -------  -----  -----------\n");
-  sort_records(0, record_count() - 1);
-  long long sum = 0;
+  const SummaryTotals totals = order_summary();
   // "%-17s%-10ld%-14s%-8d%-10s%d\n", each field followed by a space where it fills its column.
   for (const FileRecord& row : file_records) {
     std::printf("%s%s%s%s%s%lld\n", pad_column(printable_name(row.name), 17).c_str(),
@@ -35,11 +43,10 @@ void print_summary() {
                 pad_column(row.resolution, 14).c_str(),
                 pad_column(std::to_string(row.frames), 8).c_str(),
                 pad_column(row.types, 10).c_str(), row.ratio);
-    sum += row.file_bytes;
   }
   std::printf("------------------------------------------------------------------\n");
   std::printf("Total Filesizes: %sTotal Compression: %lld:%lld  or\n",
-              pad_column(std::to_string(sum), 10).c_str(), total_raw_bytes, sum);
-  std::printf("                                              %lld to 1\n",
-              sum == 0 ? 0 : total_raw_bytes / sum);
+              pad_column(std::to_string(totals.file_bytes), 10).c_str(), totals.raw_bytes,
+              totals.file_bytes);
+  std::printf("                                              %lld to 1\n", totals.ratio);
 }

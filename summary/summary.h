@@ -37,5 +37,16 @@ void append_record(FileRecord record, long long raw_bytes);
 // exchanged with the row there, so equal rows do not keep their order. Costs O(n log n).
 void sort_records(long long first, long long last);
 
+// The totals of the table: the file bytes of every row, their raw bytes, and the compression.
+struct SummaryTotals {
+  long long file_bytes = 0;
+  long long raw_bytes = 0;
+  long long ratio = 0;  // raw_bytes / file_bytes, truncated; 0 where there are no bytes
+};
+
+// Orders the table as the summary shows it and returns its totals: what the printed table and
+// every format's summary are made from.
+SummaryTotals order_summary();
+
 // Prints the ordered table and the totals to standard output.
 void print_summary();

@@ -35,9 +35,8 @@ std::string system_message(DWORD code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring message = length == 0 ? L"error " + std::to_wstring(code) : std::wstring(text);
   if (text != nullptr) LocalFree(text);
-  while (!message.empty() &&
-         (message.back() == L'\r' || message.back() == L'\n' || message.back() == L'.' ||
-          message.back() == L' ')) {
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                              message.back() == L'.' || message.back() == L' ')) {
     message.pop_back();
   }
   return from_utf16(message);
@@ -60,10 +59,9 @@ std::string utf8_name(const std::filesystem::path& path) {
 bool open_input_file(const std::string& name, InputFile& file) {
   file = InputFile{};
   // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened, as it should not.
-  const HANDLE handle =
-      CreateFileW(to_utf16(name).c_str(), GENERIC_READ,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE handle = CreateFileW(
+      to_utf16(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   file.handle = reinterpret_cast<std::intptr_t>(handle);
   file.positional = GetFileType(handle) == FILE_TYPE_DISK;

@@ -31,20 +31,21 @@ const char* const usage_lines[] = {
     "Pictally by the Pictally developers\n",
 };
 
-const ReportWriter& writer_for(OutputFormat format) {
+// A writer of the format for a run.
+std::unique_ptr<ReportWriter> writer_for(OutputFormat format) {
   switch (format) {
     case OutputFormat::json:
-      return json_report;
+      return make_json_report();
     case OutputFormat::csv:
-      return csv_report;
+      return make_csv_report();
     case OutputFormat::pictures:
-      return pictures_report;
+      return make_pictures_report();
     case OutputFormat::svg:
-      return svg_report;
+      return make_svg_report();
     case OutputFormat::text:
       break;
   }
-  return text_report;
+  return make_text_report();
 }
 
 // Reads the file of a stream at an offset, for the threads of a parallel scan.
@@ -75,16 +76,16 @@ ScanPlan plan_for(ByteStream& stream, const RunSettings& run) {
 }
 
 // Tells the writer of a file that got no analysis, and why.
-void report_failure(const ReportWriter& writer, const std::string& argument, FileEnd why,
+void report_failure(FileWriter& writer, const std::string& argument, FileEnd why,
                     const std::string& read_error = std::string()) {
   FileResult result;
   result.file = argument;
   result.end = why;
   result.read_error = read_error;
-  if (writer.failed_file != nullptr) writer.failed_file(result);
+  writer.failed_file(result);
 }
 
-void process_file(const std::string& argument, const ReportWriter& writer, const RunSettings& run) {
+void process_file(const std::string& argument, FileWriter& writer, const RunSettings& run) {
   ByteStream stream;
   if (!open_byte_stream(stream, argument.c_str())) {
     report_failure(writer, argument, FileEnd::cannot_open);
@@ -134,14 +135,14 @@ void begin_run() {
   reset_summary();
 }
 
-void analyze_input(const std::string& argument, ByteStream& stream, const ReportWriter& writer,
+void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& writer,
                    const RunSettings& run) {
   skip_to_prefix(stream);
   if (read_byte(stream) == sequence_header_code) {
     FileResult result;
     result.file = argument;
     result.level = run.report_level;
-    analyze_file(result, stream, writer.file, plan_for(stream, run));
+    analyze_file(result, stream, writer, plan_for(stream, run));
   } else if (!stream.read_error.empty()) {
     report_failure(writer, argument, FileEnd::cannot_read, stream.read_error);
   } else {
@@ -192,19 +193,18 @@ int run_pictally(std::vector<std::string> arguments) {
   }
   run.threads =
       std::min(options.threads != 0 ? options.threads : default_scan_threads(), most_scan_threads);
-  const ReportWriter& writer = writer_for(options.format);
-  if (writer.begin_run != nullptr) writer.begin_run();
+  const std::unique_ptr<ReportWriter> writer = writer_for(options.format);
+  writer->begin_run();
   // The chart and the rows of pictures are written whole at the end or as they come: their
   // files are analysed one after the other. So are all files on fewer than four processors,
   // where handing files to and fro costs more than it saves (measured on two).
-  const bool side_by_side = options.format != OutputFormat::svg &&
-                            options.format != OutputFormat::pictures && run.threads >= 4;
+  const bool side_by_side = writer->side_by_side() && run.threads >= 4;
   run_files(
       std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(first_file),
                                arguments.end()),
-      [&](const std::string& file) { process_file(file, writer, run); },
+      [&](const std::string& file) { process_file(file, *writer->file_writer(), run); },
       side_by_side ? run.threads : 1);
-  if (writer.end_run != nullptr && !output_failed) writer.end_run();
+  if (!output_failed) writer->end_run();
   finish_progress();
   return errors_reported ? 1 : 0;
 }

@@ -24,7 +24,7 @@ void begin_run();
 // The treatment of one opened input, named `argument`: checks that its first start code is a
 // sequence header and, if so, analyses it for the writer; otherwise reports that it is not a
 // video stream, or that it could not be read.
-void analyze_input(const std::string& argument, ByteStream& stream, const ReportWriter& writer,
+void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& writer,
                    const RunSettings& run);
 
 // Runs the analyser on an argument vector whose first entry is the program name, as main

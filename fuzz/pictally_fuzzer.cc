@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "driver/pictally.h"
 #include "report/output.h"
 #include "report/script_report.h"
+#include "report/svg_report.h"
 #include "report/text_report.h"
 #include "source/byte_stream.h"
 #include "source/container.h"
@@ -23,33 +25,37 @@
 
 namespace {
 
+// An observer told of nothing.
+FileObserver unwatched;
+
 // Analyses `size` bytes as one input, handed out in blocks of `block_size` bytes, with a read that
 // fails at `fails_at` unless it is -1.
-void analyze_bytes(const RunSettings& run, const char* name, const std::uint8_t* data,
-                   std::size_t size, std::size_t block_size, long long fails_at = -1,
-                   const ReportWriter& writer = text_report) {
+void analyze_bytes(ReportWriter& writer, const RunSettings& run, const char* name,
+                   const std::uint8_t* data, std::size_t size, std::size_t block_size,
+                   long long fails_at = -1) {
   ByteStream stream = memory_byte_stream(data, size, block_size);
   stream.memory_fails_at = fails_at;
-  analyze_input(name, stream, writer, run);
+  analyze_input(name, stream, *writer.file_writer(), run);
 }
 
 // Reads the bytes as --demux does: as a system, program or transport stream where they look like
 // one, with the text report at level 3, then the JSON.
 void demux_bytes(const std::uint8_t* data, std::size_t size, std::size_t block_size) {
-  for (const ReportWriter* writer : {&text_report, &json_report}) {
+  for (const auto make : {make_text_report, make_json_report}) {
     begin_run();
+    const std::unique_ptr<ReportWriter> writer = make();
     RunSettings run;
     run.demux = true;
     ByteStream input = memory_byte_stream(data, size, block_size);
     const ContainerKind kind = detect_container(input);
     if (kind == ContainerKind::elementary) {
-      analyze_input("demux.mpg", input, *writer, run);
+      analyze_input("demux.mpg", input, *writer->file_writer(), run);
       continue;
     }
     Demux demux;
     open_demux(demux, input, kind);
     ByteStream video = demux_byte_stream(demux);
-    analyze_input("demux.mpg", video, *writer, run);
+    analyze_input("demux.mpg", video, *writer->file_writer(), run);
   }
 }
 
@@ -76,7 +82,7 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   FileResult one;
   one.level = 2;
   begin_output();
-  analyze_file(one, serial, FileObserver{});
+  analyze_file(one, serial, unwatched);
 
   ByteStream stream = memory_byte_stream(data, size, size + 1);
   skip_to_prefix(stream);
@@ -91,7 +97,7 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   plan.code_bytes = 1;  // segments cut short after a few codes, the rest searched on this thread
   plan.read_at = read_memory;
   plan.source = &memory;
-  analyze_file(many, stream, FileObserver{}, plan);
+  analyze_file(many, stream, unwatched, plan);
   for (int t = 0; t < 3; ++t) {
     if (one.stream_stats.type_stats[t].pictures != many.stream_stats.type_stats[t].pictures ||
         one.stream_stats.type_stats[t].bytes != many.stream_stats.type_stats[t].bytes) {
@@ -118,25 +124,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t block_size = size == 0 ? 1 : 1 + data[0] % 64;
   for (int level = 1; level <= 3; ++level) {
     begin_run();
+    const std::unique_ptr<ReportWriter> text = make_text_report();
     RunSettings run;
     run.report_level = level;
-    analyze_bytes(run, "one.m1v", data, size, file_block_size);
+    text->begin_run();
+    analyze_bytes(*text, run, "one.m1v", data, size, file_block_size);
     // The same bytes split in two files, then the table over both.
-    analyze_bytes(run, "first.m1v", data, size / 2, block_size);
-    analyze_bytes(run, "second.m1v", data + size / 2, size - size / 2, block_size);
+    analyze_bytes(*text, run, "first.m1v", data, size / 2, block_size);
+    analyze_bytes(*text, run, "second.m1v", data + size / 2, size - size / 2, block_size);
     // And once more with a read that fails two thirds of the way in.
-    analyze_bytes(run, "failing.m1v", data, size, block_size, static_cast<long long>(size * 2 / 3));
-    if (record_count() > 1) print_summary();
+    analyze_bytes(*text, run, "failing.m1v", data, size, block_size,
+                  static_cast<long long>(size * 2 / 3));
+    text->end_run();
   }
-  // The writers for scripts, each over the same bytes.
-  for (const ReportWriter* writer : {&json_report, &csv_report, &pictures_report}) {
+  // The writers for scripts and the chart, each over the same bytes.
+  for (const auto make :
+       {make_json_report, make_csv_report, make_pictures_report, make_svg_report}) {
     begin_run();
+    const std::unique_ptr<ReportWriter> writer = make();
     RunSettings run;
-    run.report_level = writer == &csv_report ? 1 : 3;
-    if (writer->begin_run != nullptr) writer->begin_run();
-    analyze_bytes(run, "one.m1v", data, size, block_size, -1, *writer);
-    analyze_bytes(run, "two.m1v", data, size, block_size, -1, *writer);
-    if (writer->end_run != nullptr) writer->end_run();
+    run.report_level = make == make_csv_report ? 1 : 3;
+    writer->begin_run();
+    analyze_bytes(*writer, run, "one.m1v", data, size, block_size, -1);
+    analyze_bytes(*writer, run, "two.m1v", data, size, block_size, -1);
+    writer->end_run();
   }
   // Containers need a first block that shows what they are, and small blocks after it; the
   // fuzzer's blocks are all of one size, so the largest that still cuts the input.

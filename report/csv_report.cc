@@ -61,12 +61,42 @@ void pictures_row(const FileResult& result, const PictureEvent& picture, long lo
                 picture.offset, script_letter(picture.coding_type), bytes, reference.c_str());
 }
 
+// The row of one file.
+struct CsvFileWriter : FileWriter {
+  void end_file(const FileResult& result) override { csv_end_file(result); }
+  void failed_file(const FileResult& result) override { csv_failed_file(result); }
+};
+
+struct CsvWriter : ReportWriter {
+  void begin_run() override { csv_begin_run(); }
+  std::unique_ptr<FileWriter> file_writer() override { return std::make_unique<CsvFileWriter>(); }
+};
+
+// The rows of one file's pictures.
+struct PicturesFileWriter : FileWriter {
+  void picture_bytes(const FileResult& result, const PictureEvent& picture,
+                     long long bytes) override {
+    pictures_row(result, picture, bytes);
+  }
+  void end_file(const FileResult& result) override { write_error_lines(result); }
+};
+
+struct PicturesWriter : ReportWriter {
+  void begin_run() override { pictures_begin_run(); }
+  std::unique_ptr<FileWriter> file_writer() override {
+    return std::make_unique<PicturesFileWriter>();
+  }
+  // A row a picture is written as it comes, never held back: a file ahead of its turn would
+  // hold all of them.
+  bool side_by_side() const override { return false; }
+};
+
 }  // namespace
 
-const ReportWriter csv_report = {
-    {nullptr, nullptr, nullptr, csv_end_file}, csv_begin_run, csv_failed_file, nullptr};
+std::unique_ptr<ReportWriter> make_csv_report() {
+  return std::make_unique<CsvWriter>();
+}
 
-const ReportWriter pictures_report = {{nullptr, nullptr, pictures_row, write_error_lines},
-                                      pictures_begin_run,
-                                      write_error_lines,
-                                      nullptr};
+std::unique_ptr<ReportWriter> make_pictures_report() {
+  return std::make_unique<PicturesWriter>();
+}

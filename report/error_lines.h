@@ -1,7 +1,7 @@
 // The error lines on standard error that every format writes about a file, the same in each.
 #pragma once
 
-#include "report/report_writer.h"
+#include "stream/file_result.h"
 
 // Writes the error line of a file, if it has one: "Cannot open", "not a valid MPEG video
 // stream" or "Cannot read" for a file not analysed (named as given), and for one analysed whose

@@ -13,10 +13,6 @@
 
 namespace {
 
-// The letters of the file being scanned on this thread, one a picture: a deque, which grows
-// without copying what it holds, and gives it back as it is written.
-thread_local std::deque<char> sequence;
-
 // An object's members, written in order: "key": value, separated by ", ".
 struct JsonObject {
   std::string text = "{";
@@ -80,7 +76,7 @@ void add_container(JsonObject& object, const FileResult& result) {
 
 // Writes the letters held and empties the sequence, a piece at a time: no copy of them all is
 // made, and what is written is given back on the way.
-void write_sequence() {
+void write_sequence(std::deque<char>& sequence) {
   char piece[1 << 14];
   while (!sequence.empty()) {
     int held = 0;
@@ -93,15 +89,8 @@ void write_sequence() {
   sequence.shrink_to_fit();
 }
 
-void begin_file(const FileResult&) {
-  sequence.clear();
-}
-
-void picture(const FileResult&, const PictureEvent& event) {
-  sequence.push_back(script_letter(event.coding_type));
-}
-
-void end_file(const FileResult& result) {
+// The object of an analysed file, with the letters of its pictures, which it empties.
+void write_object(const FileResult& result, std::deque<char>& sequence) {
   if (result.level != 1) record_result(result);
   const StreamStats& stats = result.stream_stats;
   const FileFigures& figures = result.figures;
@@ -142,7 +131,7 @@ void end_file(const FileResult& result) {
   // members after them follow: letters need no escaping.
   object.add("sequence", "\"");
   report_printf("%s", object.text.c_str());
-  write_sequence();
+  write_sequence(sequence);
   object.text = "\"";
   const std::string pattern = script_pattern(stats);
   object.add("pattern", pattern.empty() ? "null" : json_string(pattern));
@@ -155,7 +144,7 @@ void end_file(const FileResult& result) {
   write_error_lines(result);
 }
 
-void failed_file(const FileResult& result) {
+void write_failure(const FileResult& result) {
   JsonObject object;
   object.add("file", json_string(result.file));
   object.add("error", json_string(failure_text(result.end)));
@@ -164,7 +153,7 @@ void failed_file(const FileResult& result) {
 }
 
 // The summary of the text report's table: its totals and its order.
-void end_run() {
+void write_summary() {
   if (record_count() < 2) return;
   const SummaryTotals totals = order_summary();
   std::string order = "[";
@@ -183,7 +172,26 @@ void end_run() {
   report_printf("%s\n", object.close().c_str());
 }
 
+// The object of one file.
+struct JsonFileWriter : FileWriter {
+  // The letters of the file, one a picture: a deque, which grows without copying what it holds,
+  // and gives it back as it is written.
+  std::deque<char> sequence;
+
+  void picture(const FileResult&, const PictureEvent& event) override {
+    sequence.push_back(script_letter(event.coding_type));
+  }
+  void end_file(const FileResult& result) override { write_object(result, sequence); }
+  void failed_file(const FileResult& result) override { write_failure(result); }
+};
+
+struct JsonWriter : ReportWriter {
+  std::unique_ptr<FileWriter> file_writer() override { return std::make_unique<JsonFileWriter>(); }
+  void end_run() override { write_summary(); }
+};
+
 }  // namespace
 
-const ReportWriter json_report = {
-    {begin_file, picture, nullptr, end_file}, nullptr, failed_file, end_run};
+std::unique_ptr<ReportWriter> make_json_report() {
+  return std::make_unique<JsonWriter>();
+}

@@ -3,6 +3,12 @@
 
 #include <cstdio>
 
+#include "report/error_lines.h"
+
+void FileWriter::failed_file(const FileResult& result) {
+  write_error_lines(result);
+}
+
 std::string types_present(const FileResult& result) {
   std::string types;
   for (int t = 0; t < 3; ++t) {

@@ -1,17 +1,30 @@
 // The interface of a writer of one output format, and what the writers share about a result.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "stream/file_result.h"
 
-// A writer of one output format: what it is told, in order. Any entry may be null.
+// The writer of one file: what the analysis of the file tells it, with that file's state. Each
+// is used by one thread; where files are analysed side by side several are alive at once.
+struct FileWriter : FileObserver {
+  // A file that got no analysis: its result names it and why. Writes its error line.
+  virtual void failed_file(const FileResult& result);
+};
+
+// The writer of one output format over a run, with the run's state.
 struct ReportWriter {
-  FileObserver file;              // what the analysis of each file tells as it goes
-  void (*begin_run)() = nullptr;  // before the first file
-  // A file that got no analysis: its result names it and why.
-  void (*failed_file)(const FileResult& result) = nullptr;
-  void (*end_run)() = nullptr;  // after the last file
+  virtual ~ReportWriter() = default;
+  // Before the first file.
+  virtual void begin_run() {}
+  // A writer for the next file.
+  virtual std::unique_ptr<FileWriter> file_writer() = 0;
+  // After the last file, unless the report could no longer be written.
+  virtual void end_run() {}
+  // True when files can be analysed ahead of their turn, their writing held back: false for a
+  // format whose files write into the run's own state as they end.
+  virtual bool side_by_side() const { return true; }
 };
 
 // The letter of a coding type in the writers for scripts: I, P, B, D for 4, "?" for 0 and 5 to 7.

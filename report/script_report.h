@@ -4,10 +4,10 @@
 #include "report/report_writer.h"
 
 // One JSON object per file argument, then at levels 2 and 3 a summary object.
-extern const ReportWriter json_report;
+std::unique_ptr<ReportWriter> make_json_report();
 
 // A header line, then one CSV row per file argument.
-extern const ReportWriter csv_report;
+std::unique_ptr<ReportWriter> make_csv_report();
 
 // A header line, then one CSV row per picture of every analysed file.
-extern const ReportWriter pictures_report;
+std::unique_ptr<ReportWriter> make_pictures_report();

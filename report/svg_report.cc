@@ -54,10 +54,16 @@ constexpr char kind_letters[4] = {'I', 'P', 'B', '?'};
 // with the picture's index. A deque grows without copying what it holds: 4 bytes a picture.
 constexpr int type_shift = 29;
 constexpr std::uint32_t size_mask = (std::uint32_t{1} << type_shift) - 1;
-std::deque<std::uint32_t> picture_words;
-std::vector<std::pair<std::size_t, std::uint32_t>> large_sizes;
-std::string body;  // the panels so far
-double document_height = 0;
+struct ChartPictures {
+  std::deque<std::uint32_t> words;
+  std::vector<std::pair<std::size_t, std::uint32_t>> large_sizes;
+};
+
+// The document of a run: the panels so far, and their height.
+struct Chart {
+  std::string body;
+  double document_height = 0;
+};
 
 std::string number(double value) {
   char text[32];
@@ -89,42 +95,39 @@ std::string fitted(const std::string& text, std::size_t most) {
 }
 
 // The letter of picture i of the file.
-char letter_at(std::size_t i) {
-  return script_letter(static_cast<int>(picture_words[i] >> type_shift));
+char letter_at(const ChartPictures& pictures, std::size_t i) {
+  return script_letter(static_cast<int>(pictures.words[i] >> type_shift));
 }
 
 // The size of picture i of the file, up to UINT32_MAX.
-std::uint32_t size_at(std::size_t i) {
-  const std::uint32_t size = picture_words[i] & size_mask;
+std::uint32_t size_at(const ChartPictures& pictures, std::size_t i) {
+  const std::uint32_t size = pictures.words[i] & size_mask;
   if (size < size_mask) return size;
   // The large sizes were added in picture order: sorted by index.
-  return std::lower_bound(large_sizes.begin(), large_sizes.end(),
+  return std::lower_bound(pictures.large_sizes.begin(), pictures.large_sizes.end(),
                           std::pair<std::size_t, std::uint32_t>{i, 0})
       ->second;
 }
 
 // Empties the pictures held and gives back their memory.
-void forget_pictures() {
-  picture_words.clear();
-  picture_words.shrink_to_fit();
-  large_sizes.clear();
-  large_sizes.shrink_to_fit();
+void forget_pictures(ChartPictures& pictures) {
+  pictures.words.clear();
+  pictures.words.shrink_to_fit();
+  pictures.large_sizes.clear();
+  pictures.large_sizes.shrink_to_fit();
 }
 
-void begin_file(const FileResult&) {
-  forget_pictures();
-}
-
-void picture_bytes(const FileResult&, const PictureEvent& picture, long long bytes) {
+void add_picture(ChartPictures& pictures, const PictureEvent& picture, long long bytes) {
   const auto size = static_cast<std::uint32_t>(std::min<long long>(bytes, UINT32_MAX));
-  if (size >= size_mask) large_sizes.emplace_back(picture_words.size(), size);
+  if (size >= size_mask) pictures.large_sizes.emplace_back(pictures.words.size(), size);
   const auto type = static_cast<std::uint32_t>(picture.coding_type & 7);
-  picture_words.push_back(type << type_shift | std::min(size, size_mask));
+  pictures.words.push_back(type << type_shift | std::min(size, size_mask));
 }
 
 struct Panel {
   std::string& out;
   double top;
+  const ChartPictures& pictures;
   double y(double bytes, double scale) const {
     return top + plot_top + plot_height - bytes * scale;
   }
@@ -199,6 +202,7 @@ void axes(Panel& panel, const FileResult& result, double largest, double scale, 
 // Each type's count and average size, side by side under the axis label: I, P and B as the
 // report has them, D and ? together from the sizes held, which no report adds up.
 void legend(Panel& panel, const FileResult& result) {
+  const ChartPictures& pictures = panel.pictures;
   long long count[4] = {};
   long long average[4] = {};
   for (int t = 0; t < 3; ++t) {
@@ -206,8 +210,8 @@ void legend(Panel& panel, const FileResult& result) {
     average[t] = result.figures.type_average[t];
   }
   long long others = 0;
-  for (std::size_t i = 0; i < picture_words.size(); ++i) {
-    if (kind_of(letter_at(i)) == 3) others += size_at(i);
+  for (std::size_t i = 0; i < pictures.words.size(); ++i) {
+    if (kind_of(letter_at(pictures, i)) == 3) others += size_at(pictures, i);
   }
   count[3] = result.d_pictures + result.other_pictures;
   average[3] = divide_or_zero(others, count[3]);
@@ -237,18 +241,19 @@ void legend(Panel& panel, const FileResult& result) {
 
 // Up to most_bars pictures: a bar each, with a title shown on hover, and a faint line at each I.
 void bars(Panel& panel, double scale, double step_x) {
+  const ChartPictures& pictures = panel.pictures;
   const double gap = step_x > 3 ? step_x * 0.15 : 0;
   const double bottom = panel.top + plot_top + plot_height;
-  for (std::size_t i = 0; i < picture_words.size(); ++i) {
-    if (letter_at(i) != 'I') continue;
+  for (std::size_t i = 0; i < pictures.words.size(); ++i) {
+    if (letter_at(pictures, i) != 'I') continue;
     const double x = plot_left + (static_cast<double>(i) + 0.5) * step_x;
     panel.out += "<line class=\"i-picture\" x1=\"" + number(x) + "\" x2=\"" + number(x) +
                  "\" y1=\"" + number(panel.top + plot_top) + "\" y2=\"" + number(bottom) +
                  "\" stroke=\"#D55E00\" stroke-opacity=\"0.25\" stroke-width=\"0.5\"/>\n";
   }
-  for (std::size_t i = 0; i < picture_words.size(); ++i) {
-    const std::uint32_t size = size_at(i);
-    const char letter = letter_at(i);
+  for (std::size_t i = 0; i < pictures.words.size(); ++i) {
+    const std::uint32_t size = size_at(pictures, i);
+    const char letter = letter_at(pictures, i);
     const double y = panel.y(size, scale);
     const std::string bytes = std::to_string(size);
     panel.out += "<rect class=\"picture\" data-type=\"" + std::string(1, letter) +
@@ -263,7 +268,8 @@ void bars(Panel& panel, double scale, double step_x) {
 // More pictures: columns of `group` pictures, each with the range from the mean to the largest
 // size of each type present in it, and a mark at the mean.
 void columns(Panel& panel, double scale, double step_x) {
-  const std::size_t held = picture_words.size();
+  const ChartPictures& pictures = panel.pictures;
+  const std::size_t held = pictures.words.size();
   const std::size_t group = (held + most_bars - 1) / most_bars;
   const double width = std::max(step_x * static_cast<double>(group), 0.5);
   for (std::size_t first = 0; first < held; first += group) {
@@ -272,8 +278,8 @@ void columns(Panel& panel, double scale, double step_x) {
     long long total[4] = {};
     std::uint32_t largest[4] = {};
     for (std::size_t i = first; i <= last; ++i) {
-      const int kind = kind_of(letter_at(i));
-      const std::uint32_t size = size_at(i);
+      const int kind = kind_of(letter_at(pictures, i));
+      const std::uint32_t size = size_at(pictures, i);
       ++count[kind];
       total[kind] += size;
       largest[kind] = std::max(largest[kind], size);
@@ -298,40 +304,38 @@ void columns(Panel& panel, double scale, double step_x) {
   }
 }
 
-void end_file(const FileResult& result) {
-  Panel panel{body, document_height};
+void add_panel(Chart& chart, ChartPictures& pictures, const FileResult& result) {
+  std::string& body = chart.body;
+  Panel panel{body, chart.document_height, pictures};
   body += "<g class=\"panel\" data-file=\"" + xml_text(result.file) + "\">\n";
   heading(panel, result);
   std::uint32_t most_bytes = 0;
-  for (std::size_t i = 0; i < picture_words.size(); ++i) {
-    most_bytes = std::max(most_bytes, size_at(i));
+  for (std::size_t i = 0; i < pictures.words.size(); ++i) {
+    most_bytes = std::max(most_bytes, size_at(pictures, i));
   }
   const double largest = std::max(1000.0, static_cast<double>(most_bytes));
   // The axis runs to a whole tick above the largest picture.
   const double step = nice_step(largest, 5);
   const double top = std::ceil(largest / step) * step;
   const double scale = plot_height / top;
-  const double pictures = static_cast<double>(std::max<std::size_t>(picture_words.size(), 1));
-  const double step_x = (plot_right - plot_left) / pictures;
-  if (picture_words.size() <= most_bars) {
+  const double count = static_cast<double>(std::max<std::size_t>(pictures.words.size(), 1));
+  const double step_x = (plot_right - plot_left) / count;
+  if (pictures.words.size() <= most_bars) {
     bars(panel, scale, step_x);
   } else {
     columns(panel, scale, step_x);
   }
-  axes(panel, result, top, scale, step_x, pictures);
+  axes(panel, result, top, scale, step_x, count);
   legend(panel, result);
   body += "</g>\n";
-  document_height += panel_height;
-  forget_pictures();
+  chart.document_height += panel_height;
+  forget_pictures(pictures);
   write_error_lines(result);
 }
 
-void begin_run() {
-  body.clear();
-  document_height = 0;
-}
-
-void end_run() {
+void write_document(Chart& chart) {
+  std::string& body = chart.body;
+  const double document_height = chart.document_height;
   // A run in which every file failed is still a document, with a line that says so.
   const double height = document_height == 0 ? 40 : document_height;
   std::printf(
@@ -351,7 +355,29 @@ void end_run() {
   body.shrink_to_fit();
 }
 
+// The panel of one file.
+struct SvgFileWriter : FileWriter {
+  Chart& chart;
+  ChartPictures pictures;
+  explicit SvgFileWriter(Chart& run_chart) : chart(run_chart) {}
+  void picture_bytes(const FileResult&, const PictureEvent& picture, long long bytes) override {
+    add_picture(pictures, picture, bytes);
+  }
+  void end_file(const FileResult& result) override { add_panel(chart, pictures, result); }
+};
+
+struct SvgWriter : ReportWriter {
+  Chart chart;
+  std::unique_ptr<FileWriter> file_writer() override {
+    return std::make_unique<SvgFileWriter>(chart);
+  }
+  void end_run() override { write_document(chart); }
+  // Each file's panel joins the run's document as the file ends.
+  bool side_by_side() const override { return false; }
+};
+
 }  // namespace
 
-const ReportWriter svg_report = {
-    {begin_file, nullptr, picture_bytes, end_file}, begin_run, write_error_lines, end_run};
+std::unique_ptr<ReportWriter> make_svg_report() {
+  return std::make_unique<SvgWriter>();
+}

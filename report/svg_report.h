@@ -3,5 +3,5 @@
 
 #include "report/report_writer.h"
 
-// The writer of the chart.
-extern const ReportWriter svg_report;
+// A writer of the chart for a run.
+std::unique_ptr<ReportWriter> make_svg_report();

@@ -15,11 +15,8 @@ void print_banner() {
   report_printf("--------------------\n");
 }
 
-void begin_run() {
-  header_pending = true;
-}
-
-void begin_file(const FileResult& result) {
+// The banner, the name and size, and the heading of the letters, at levels 2 and 3.
+void print_file_head(const FileResult& result) {
   if (result.level == 1) return;
   print_banner();
   report_printf("%s is (%ldx%ld)\n\n", printable_name(result.name).c_str(),
@@ -29,7 +26,7 @@ void begin_file(const FileResult& result) {
 }
 
 // A letter per picture, a new line after every 64, shown as they come.
-void picture(const FileResult& result, const PictureEvent& event) {
+void print_letter(const FileResult& result, const PictureEvent& event) {
   report_putchar(type_letter(event.coding_type));
   if (result.stream_stats.total_pictures % 64 == 0) report_putchar('\n');
   flush_progress();
@@ -90,7 +87,8 @@ void report_pictures(const FileResult& result) {
   report_printf("                      %lld to 1\n\n", figures.ratio);
 }
 
-void end_file(const FileResult& result) {
+// The level-1 row, or the rest of the report; then the file's error line.
+void print_file_end(const FileResult& result) {
   if (result.level != 1) record_result(result);
   if (result.level == 1) {
     report_types_present(result);
@@ -103,11 +101,25 @@ void end_file(const FileResult& result) {
   write_error_lines(result);
 }
 
-void end_run() {
-  if (record_count() > 1 && !output_failed) print_summary();
-}
+// The text report of one file.
+struct TextFileWriter : FileWriter {
+  void begin_file(const FileResult& result) override { print_file_head(result); }
+  void picture(const FileResult& result, const PictureEvent& event) override {
+    print_letter(result, event);
+  }
+  void end_file(const FileResult& result) override { print_file_end(result); }
+};
+
+struct TextWriter : ReportWriter {
+  void begin_run() override { header_pending = true; }
+  std::unique_ptr<FileWriter> file_writer() override { return std::make_unique<TextFileWriter>(); }
+  void end_run() override {
+    if (record_count() > 1 && !output_failed) print_summary();
+  }
+};
 
 }  // namespace
 
-const ReportWriter text_report = {
-    {begin_file, picture, nullptr, end_file}, begin_run, write_error_lines, end_run};
+std::unique_ptr<ReportWriter> make_text_report() {
+  return std::make_unique<TextWriter>();
+}

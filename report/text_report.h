@@ -5,5 +5,5 @@
 #include "report/output.h"
 #include "report/report_writer.h"
 
-// The writer of the text report.
-extern const ReportWriter text_report;
+// A writer of the text report for a run.
+std::unique_ptr<ReportWriter> make_text_report();

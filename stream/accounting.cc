@@ -41,20 +41,20 @@ int header_byte(const CodeEvent& event, int i) {
 
 // The first sequence header: its size read, the writer told the file begins.
 void take_first_header(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
-                       const FileObserver& writer) {
+                       FileObserver& writer) {
   accounting.started = true;
   const long long here = event.at + 2;
   result.facts.sequence_headers = 1;
   accounting.headers.push_back(header_bytes_of(event, event_header_bytes(event.value)));
   read_picture_size(event, result.width, result.height);
   accounting.restart = here + std::min(3, event.have);
-  if (writer.begin_file != nullptr) writer.begin_file(result);
+  writer.begin_file(result);
 }
 
 }  // namespace
 
 bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
-                     const FileObserver& writer) {
+                     FileObserver& writer) {
   if (accounting.done) return true;
   if (!accounting.started) {
     take_first_header(result, accounting, event, writer);
@@ -100,7 +100,7 @@ void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long lon
   result.read_error = read_error;
 }
 
-void finish_accounting(FileResult& result, ScanAccounting& accounting, const FileObserver& writer) {
+void finish_accounting(FileResult& result, ScanAccounting& accounting, FileObserver& writer) {
   take_headers(result, accounting, accounting.end, true);
   if (result.level == 1 || (accounting.stop != nullptr && *accounting.stop)) return;
   count_picture(result, 0, accounting.end, -1, -1, writer);

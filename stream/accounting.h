@@ -28,7 +28,7 @@ struct ScanAccounting {
 // first sequence header, the two bytes after a picture start code), or whose value the stream
 // ends before, is passed over.
 bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
-                     const FileObserver& writer);
+                     FileObserver& writer);
 
 // The stream ended at `end` before the scan did, or a read failed there (`read_error`).
 void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long long end,
@@ -36,4 +36,4 @@ void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long lon
 
 // Ends the accounting once the scan has ended: the header bytes before its end taken, and at
 // levels 2 and 3 the last picture's bytes attributed, the figures worked out and file_bytes set.
-void finish_accounting(FileResult& result, ScanAccounting& accounting, const FileObserver& writer);
+void finish_accounting(FileResult& result, ScanAccounting& accounting, FileObserver& writer);

@@ -14,6 +14,9 @@
 
 namespace {
 
+// An observer told of nothing.
+FileObserver unwatched;
+
 long long read_bytes(void* source, unsigned char* buffer, std::size_t size, long long offset,
                      std::string&) {
   const Bytes& bytes = *static_cast<const Bytes*>(source);
@@ -39,7 +42,7 @@ std::vector<long long> counted(const Bytes& input, std::size_t block, bool threa
   }
   FileResult result;
   result.level = 2;
-  analyze_file(result, stream, FileObserver{}, plan);
+  analyze_file(result, stream, unwatched, plan);
   const StreamStats& stats = result.stream_stats;
   return {stats.type_stats[0].pictures, stats.type_stats[1].pictures, stats.type_stats[2].pictures,
           stats.total_pictures};

@@ -6,7 +6,7 @@
 #include "stream/display_name.h"
 #include "stream/picture_stats.h"
 
-void analyze_file(FileResult& result, ByteStream& stream, const FileObserver& writer,
+void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
                   const ScanPlan& plan) {
   reset_stream_stats(result);
   result.name = result.file;
@@ -39,5 +39,5 @@ void analyze_file(FileResult& result, ByteStream& stream, const FileObserver& wr
   // A container's bytes are those its reader read; a bare stream's, those the scan passed.
   result.container_bytes =
       stream.container_input != nullptr ? position(*stream.container_input) : accounting.end;
-  if (writer.end_file != nullptr) writer.end_file(result);
+  writer.end_file(result);
 }

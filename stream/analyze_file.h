@@ -11,5 +11,5 @@
 // only until the types present are known; at levels 2 and 3 over the threads of the plan, where
 // it splits the scan), appends a record to the summary table at levels 2 and 3, and tells the
 // writer as it goes; the result says how the scan ended, and the writer prints it.
-void analyze_file(FileResult& result, ByteStream& stream, const FileObserver& writer,
+void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
                   const ScanPlan& plan = ScanPlan{});

@@ -16,7 +16,7 @@
 
 namespace {
 
-const FileObserver no_writer;
+FileObserver no_writer;
 
 // The result of each stream analysed in turn at `level` in one run, as the file loop does them.
 std::vector<FileResult> analyze_streams(const std::vector<Bytes>& streams, int level) {

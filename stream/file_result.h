@@ -69,15 +69,18 @@ struct FileResult {
   long long container_bytes = 0;  // with --demux, the bytes of the file read
 };
 
-// What the scan tells as it goes, in order: the writers' part that the analysis of a file sees.
-// Any entry may be null.
+// What the scan of a file tells as it goes, in order: the part of a writer that the analysis
+// sees. Each does nothing unless a writer makes it do something.
 struct FileObserver {
-  void (*begin_file)(const FileResult& result) = nullptr;  // sequence header read
-  void (*picture)(const FileResult& result, const PictureEvent& picture) = nullptr;  // counted
+  virtual ~FileObserver() = default;
+  // The first sequence header has been read.
+  virtual void begin_file(const FileResult&) {}
+  // A picture has been counted.
+  virtual void picture(const FileResult&, const PictureEvent&) {}
   // A picture's coded size, known once the next picture starts or the scan ends.
-  void (*picture_bytes)(const FileResult& result, const PictureEvent& picture,
-                        long long bytes) = nullptr;
-  void (*end_file)(const FileResult& result) = nullptr;  // the scan has ended
+  virtual void picture_bytes(const FileResult&, const PictureEvent&, long long) {}
+  // The scan has ended.
+  virtual void end_file(const FileResult&) {}
 };
 
 // Integer division that truncates, and gives 0 where the divisor is 0.

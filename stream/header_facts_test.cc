@@ -15,6 +15,9 @@
 
 namespace {
 
+// An observer told of nothing.
+FileObserver unwatched;
+
 // Bytes from fields given as (width in bits, value), most significant bit first.
 Bytes pack_bits(std::initializer_list<std::pair<int, unsigned>> fields) {
   Bytes bytes;
@@ -81,7 +84,7 @@ HeaderFacts facts_of(const Bytes& input, std::size_t block) {
   EXPECT_EQ(read_byte(stream), 0xB3);
   FileResult result;
   result.level = 2;
-  analyze_file(result, stream, FileObserver{});
+  analyze_file(result, stream, unwatched);
   return result.facts;
 }
 
@@ -212,7 +215,7 @@ TEST(header_facts, looking_at_header_bytes_consumes_none) {
     read_byte(stream);
     FileResult result;
     result.level = 2;
-    analyze_file(result, stream, FileObserver{});
+    analyze_file(result, stream, unwatched);
     EXPECT_EQ(result.stream_stats.total_pictures, 1);
     EXPECT_EQ(result.end, FileEnd::end_code);
     EXPECT_EQ(result.file_bytes, static_cast<long long>(s.size()));

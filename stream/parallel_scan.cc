@@ -215,7 +215,7 @@ bool cut_by_the_read(const CodeEvent& event) {
 
 }  // namespace
 
-void scan_in_parallel(FileResult& result, ScanAccounting& accounting, const FileObserver& writer,
+void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserver& writer,
                       const ScanPlan& plan, const CodeFilter& filter) {
   Pipeline pipeline{plan, filter, accounting.restart, 0, {}, {}, {}, 0, 0, false};
   const int threads = std::clamp(plan.threads, 1, most_scan_threads);

@@ -51,7 +51,7 @@ constexpr int most_scan_threads = 64;
 // code or the end of the stream: the same events, taken by the same accounting in file order
 // on this thread, as the one-thread scan. Sets how the scan ended in the result, and the
 // accounting's end.
-void scan_in_parallel(FileResult& result, ScanAccounting& accounting, const FileObserver& writer,
+void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserver& writer,
                       const ScanPlan& plan, const CodeFilter& filter);
 
 // The processors this process may run on, capped where more stop helping.

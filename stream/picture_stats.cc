@@ -28,7 +28,7 @@ void track_pattern(StreamStats& stats, int coding_type) {
 }  // namespace
 
 void count_picture(FileResult& result, int is_picture, long long here, int b0, int c,
-                   const FileObserver& writer) {
+                   FileObserver& writer) {
   StreamStats& stats = result.stream_stats;
   const long long bytes = here - stats.last_pos;
   stats.last_pos = here;
@@ -38,7 +38,7 @@ void count_picture(FileResult& result, int is_picture, long long here, int b0, i
     stats.type_stats[stats.prev_type - 1].bytes += bytes;
   }
   const bool told = result.level != 1;
-  if (told && stats.total_pictures != 0 && writer.picture_bytes != nullptr) {
+  if (told && stats.total_pictures != 0) {
     writer.picture_bytes(result, result.last_picture, bytes);
   }
   if (is_picture == 0) return;
@@ -62,5 +62,5 @@ void count_picture(FileResult& result, int is_picture, long long here, int b0, i
   picture.offset = here - 4;  // the code is 00 00 01 00
   picture.coding_type = coding_type;
   picture.temporal_reference = b0 < 0 || c < 0 ? -1 : b0 << 2 | c >> 6;
-  if (writer.picture != nullptr) writer.picture(result, picture);
+  writer.picture(result, picture);
 }

@@ -14,4 +14,4 @@ void reset_stream_stats(FileResult& result);
 // of the previous picture's bytes and of the new picture. Called with is_picture 0 once at the
 // end of a scan, with `here` where the scan ended, it only attributes the last picture's bytes.
 void count_picture(FileResult& result, int is_picture, long long here, int b0, int c,
-                   const FileObserver& writer);
+                   FileObserver& writer);

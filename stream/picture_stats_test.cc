@@ -12,11 +12,11 @@
 
 namespace {
 
-const FileObserver no_writer;
+FileObserver no_writer;
 
 // Counts the picture whose start code the stream stands just after, reading its two header
 // bytes as a scan that consumes them does.
-void count_next_picture(FileResult& result, ByteStream& stream, const FileObserver& writer) {
+void count_next_picture(FileResult& result, ByteStream& stream, FileObserver& writer) {
   const long long here = position(stream);
   const int b0 = read_byte(stream);
   const int c = read_byte(stream);
@@ -207,7 +207,7 @@ TEST(picture_stats, picture_cut_short_after_its_code_has_type_7) {
 }
 
 TEST(picture_stats, tells_the_writer_of_every_picture_and_its_bytes) {
-  const FileObserver& writer = recorder;
+  FileObserver& writer = recorder;
   told.clear();
   // Pictures of 100 bytes after a 12-byte sequence header; each header's bytes are 0x10 and
   // type << 3 | 4, so temporal_reference is 0x10 << 2 = 64 and the type's bits add nothing to it.

@@ -7,24 +7,22 @@ std::vector<std::string> told;
 
 namespace {
 
-void record_picture(const FileResult&, const PictureEvent& picture) {
-  told.push_back("picture " + std::to_string(picture.index) + " at " +
-                 std::to_string(picture.offset) + " type " + std::to_string(picture.coding_type) +
-                 " reference " + std::to_string(picture.temporal_reference));
-}
+struct Recorder : FileObserver {
+  void picture(const FileResult&, const PictureEvent& picture) override {
+    told.push_back("picture " + std::to_string(picture.index) + " at " +
+                   std::to_string(picture.offset) + " type " + std::to_string(picture.coding_type) +
+                   " reference " + std::to_string(picture.temporal_reference));
+  }
+  void picture_bytes(const FileResult&, const PictureEvent& picture, long long bytes) override {
+    told.push_back("bytes " + std::to_string(picture.index) + ": " + std::to_string(bytes));
+  }
+};
 
-void record_bytes(const FileResult&, const PictureEvent& picture, long long bytes) {
-  told.push_back("bytes " + std::to_string(picture.index) + ": " + std::to_string(bytes));
-}
+Recorder the_recorder;
 
 }  // namespace
 
-const FileObserver recorder = [] {
-  FileObserver writer;
-  writer.picture = record_picture;
-  writer.picture_bytes = record_bytes;
-  return writer;
-}();
+FileObserver& recorder = the_recorder;
 
 std::string describe_result(const FileResult& result) {
   const StreamStats& stats = result.stream_stats;

@@ -14,4 +14,4 @@ std::string describe_result(const FileResult& result);
 extern std::vector<std::string> told;
 
 // A writer that appends a line to `told` for each picture and each picture's bytes.
-extern const FileObserver recorder;
+extern FileObserver& recorder;

@@ -11,9 +11,8 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   reset_stream_stats(result);
   result.name = result.file;
   display_name(result.name);
-  const CodeFilter filter;
   CodeScanner scanner;
-  scanner.filter = filter;
+  scanner.filter = plan.filter;
   begin_code_scan(scanner, stream, sequence_header_code);
   ScanAccounting accounting;
   accounting.stop = plan.stop;
@@ -22,7 +21,7 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   next_code_event(scanner, stream, event);
   take_code_event(result, accounting, event, writer);
   if (result.level != 1 && splits_scan(plan)) {
-    scan_in_parallel(result, accounting, writer, plan, filter);
+    scan_in_parallel(result, accounting, writer, plan);
   } else {
     for (;;) {
       if (!next_code_event(scanner, stream, event)) {

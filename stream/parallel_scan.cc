@@ -216,8 +216,8 @@ bool cut_by_the_read(const CodeEvent& event) {
 }  // namespace
 
 void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserver& writer,
-                      const ScanPlan& plan, const CodeFilter& filter) {
-  Pipeline pipeline{plan, filter, accounting.restart, 0, {}, {}, {}, 0, 0, false};
+                      const ScanPlan& plan) {
+  Pipeline pipeline{plan, plan.filter, accounting.restart, 0, {}, {}, {}};
   const int threads = std::clamp(plan.threads, 1, most_scan_threads);
   // Four segments in flight a thread: the ring moves on only when this thread accounts, so
   // while it reads a segment of its own the others must find room to go on.

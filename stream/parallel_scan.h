@@ -28,6 +28,7 @@ struct ScanPlan {
   std::size_t code_bytes = std::size_t{16} << 20;
   ReadAt read_at = nullptr;
   void* source = nullptr;
+  CodeFilter filter;  // the codes the scan yields, on one thread or many
   // Where given: the scan ends once `stop` holds (the report can no longer be written), and
   // `before_read` is told before this thread reads or waits (false: it never waits for a
   // writer), so that the report shows what it holds.
@@ -52,7 +53,7 @@ constexpr int most_scan_threads = 64;
 // on this thread, as the one-thread scan. Sets how the scan ended in the result, and the
 // accounting's end.
 void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserver& writer,
-                      const ScanPlan& plan, const CodeFilter& filter);
+                      const ScanPlan& plan);
 
 // The processors this process may run on, capped where more stop helping.
 int default_scan_threads();

@@ -81,6 +81,14 @@ void expect_same(const Bytes& input, const std::vector<std::size_t>& segments,
                  long long fails_at = -1) {
   const std::string expected = one_thread(input, fails_at);
   if (expected.empty()) return;
+  // Slice codes yielded too change nothing that is counted, on one thread or over three.
+  ScanPlan with_slices;
+  with_slices.filter.slices = true;
+  ASSERT_EQ(threads(input, fails_at, with_slices), expected);
+  with_slices.threads = 3;
+  with_slices.segment_bytes = segments.front();
+  with_slices.piece_bytes = segments.front();
+  ASSERT_EQ(threads(input, fails_at, with_slices), expected);
   for (const std::size_t segment : segments) {
     // Whole segments at a read, and segments read in pieces of a few bytes.
     for (const std::size_t piece : {segment, segment / 3 + 1}) {

@@ -57,15 +57,16 @@ std::vector<long long> scan_by_definition(const Bytes& input) {
 }
 
 // The events a scan yields, by the definition: every 00 00 01 in the input, told by the bytes
-// alone, whose value is a picture, header or end code or lies past the input; where the 0x01 is
+// alone, whose value the filter yields (a picture, header or end code; and slices, when asked
+// for) or lies past the input; where the 0x01 is
 // followed by its value (or the input's end) and the value; then the end of the input and -1.
-std::vector<long long> scan_events_by_definition(const Bytes& input) {
+std::vector<long long> scan_events_by_definition(const Bytes& input, const CodeFilter& filter) {
   const long long size = static_cast<long long>(input.size());
   std::vector<long long> kept;
   for (long long p = 2; p < size; ++p) {
     if (input[p - 2] != 0x00 || input[p - 1] != 0x00 || input[p] != 0x01) continue;
     const int value = p + 1 < size ? input[p + 1] : -1;
-    if (value != -1 && !is_scan_code(value)) continue;
+    if (value != -1 && !yields_code(filter, value)) continue;
     kept.push_back(std::min(p + 2, size));
     kept.push_back(value);
   }
@@ -80,9 +81,11 @@ std::vector<long long> scan_events_by_definition(const Bytes& input) {
 // is and its value, then the end of the input and -1. Each event's header bytes are checked
 // against the input: what the code's value asks for, fewer only where the input ends first or
 // a sequence-end code follows within them (the scan stops there).
-std::vector<long long> scan_codes_with_blocks(const Bytes& input, std::size_t block_size) {
+std::vector<long long> scan_codes_with_blocks(const Bytes& input, std::size_t block_size,
+                                              const CodeFilter& filter) {
   ByteStream stream = memory_byte_stream(input.data(), input.size(), block_size);
   CodeScanner scanner;
+  scanner.filter = filter;
   std::vector<long long> stops;
   CodeEvent event;
   const long long size = static_cast<long long>(input.size());
@@ -123,7 +126,9 @@ const std::vector<std::size_t> block_sizes = [] {
 // block sizes above.
 void expect_same_as_definition(const Bytes& input) {
   const std::vector<long long> expected = scan_by_definition(input);
-  const std::vector<long long> expected_events = scan_events_by_definition(input);
+  const CodeFilter slices{true};
+  const std::vector<long long> expected_events = scan_events_by_definition(input, CodeFilter{});
+  const std::vector<long long> expected_slices = scan_events_by_definition(input, slices);
   for (PrefixKernel kernel :
        {PrefixKernel::bytes, PrefixKernel::sse2, PrefixKernel::avx2, PrefixKernel::avx512}) {
     if (!prefix_kernel_available(kernel)) continue;
@@ -132,10 +137,12 @@ void expect_same_as_definition(const Bytes& input) {
     for (std::size_t block : block_sizes) {
       SCOPED_TRACE("block size " + std::to_string(block));
       EXPECT_EQ(scan_with_blocks(input, block), expected);
-      EXPECT_EQ(scan_codes_with_blocks(input, block), expected_events);
+      EXPECT_EQ(scan_codes_with_blocks(input, block, CodeFilter{}), expected_events);
+      EXPECT_EQ(scan_codes_with_blocks(input, block, slices), expected_slices);
     }
     EXPECT_EQ(scan_with_blocks(input, input.size() + 1), expected);
-    EXPECT_EQ(scan_codes_with_blocks(input, input.size() + 1), expected_events);
+    EXPECT_EQ(scan_codes_with_blocks(input, input.size() + 1, CodeFilter{}), expected_events);
+    EXPECT_EQ(scan_codes_with_blocks(input, input.size() + 1, slices), expected_slices);
   }
   for (PrefixKernel kernel :
        {PrefixKernel::avx512, PrefixKernel::avx2, PrefixKernel::sse2, PrefixKernel::bytes}) {

@@ -1,9 +1,11 @@
 // The worker threads that analyse files ahead of their turn, and the order they are written in.
 #include "driver/file_runner.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/platform.h"
@@ -66,21 +68,44 @@ void work(Runner& runner) {
   }
 }
 
+void run_in_turn(const std::vector<std::string>& files,
+                 const std::function<void(const std::string& file)>& process) {
+  for (const std::string& file : files) {
+    if (output_failed) return;
+    process(file);
+  }
+}
+
 }  // namespace
 
-void run_files(const std::vector<std::string>& files,
-               const std::function<void(const std::string& file)>& process, int threads) {
-  if (threads <= 1 || files.size() <= 1) {
-    for (const std::string& file : files) {
-      if (output_failed) return;
-      process(file);
-    }
-    return;
+RunFigures run_files(const std::vector<std::string>& files,
+                     const std::function<void(const std::string& file)>& process, int threads) {
+  RunFigures figures;
+  // The first file is this thread's: a worker can only take those after it.
+  const std::size_t wanted =
+      threads > 1 && files.size() > 1
+          ? std::min({static_cast<std::size_t>(threads - 1), files.size() - 1, max_file_workers})
+          : 0;
+  if (wanted == 0) {
+    run_in_turn(files, process);
+    return figures;
   }
-  const std::size_t workers = static_cast<std::size_t>(threads - 1);
-  Runner runner{files, process, std::vector<Job>(files.size()), 2 * workers, {}, {}, 0, 1, false};
+  Runner runner{files, process, std::vector<Job>(files.size()), 2 * wanted, {}, {}, 0, 1, false};
   std::vector<std::thread> pool;
-  for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work, std::ref(runner));
+  pool.reserve(wanted);
+  for (std::size_t i = 0; i < wanted; ++i) {
+    try {
+      pool.emplace_back(work, std::ref(runner));
+    } catch (const std::system_error&) {
+      // The system starts no more threads: those that started take the files ahead.
+      break;
+    }
+  }
+  figures.workers = pool.size();
+  if (pool.empty()) {
+    run_in_turn(files, process);
+    return figures;
+  }
   for (std::size_t i = 0; i < files.size() && !output_failed; ++i) {
     Job& job = runner.jobs[i];
     bool held;
@@ -105,4 +130,5 @@ void run_files(const std::vector<std::string>& files,
   }
   runner.changed.notify_all();
   for (std::thread& worker : pool) worker.join();
+  return figures;
 }

@@ -2,15 +2,27 @@
 // output held back and written in argument order.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
+// The most worker threads that analyse files ahead of their turn, however many threads are asked
+// for: past this many, a run of files waits on its writing and its reading, not on analysis.
+constexpr std::size_t max_file_workers = 64;
+
+// What a run of files did beside its output, for its tests.
+struct RunFigures {
+  std::size_t workers = 0;  // the worker threads that started
+};
+
 // Calls process(files[i]) for every file in order, as if on one thread: what each writes reaches
 // the streams in argument order, the standard output and standard error of each interleaved as
 // they were written. With `threads` above 1, regular files up to a few ahead of the one being
-// written are analysed by threads-1 worker threads into captures; the file whose turn it is, and
-// every pipe, FIFO or device, is analysed on this thread when its turn comes. Stops when standard
-// output has failed.
-void run_files(const std::vector<std::string>& files,
-               const std::function<void(const std::string& file)>& process, int threads);
+// written are analysed into captures by up to threads-1 worker threads: at most one a file after
+// the first, at most max_file_workers, and fewer when the system starts no more. The file whose
+// turn it is, and every pipe, FIFO or device, is analysed on this thread when its turn comes;
+// with no worker the files run one after the other on this thread. Stops when standard output
+// has failed. Returns how many workers started.
+RunFigures run_files(const std::vector<std::string>& files,
+                     const std::function<void(const std::string& file)>& process, int threads);

@@ -2,7 +2,10 @@
 #include "driver/file_runner.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -13,58 +16,222 @@
 
 namespace {
 
-enum class JobState { waiting, running, held, here };
+// How many files past the one being written the workers may take: enough that writing a run of
+// small files never waits for a worker to be woken, few enough that what they hold stays small.
+constexpr std::size_t ahead_files = 1024;
+
+// A worker takes as many consecutive files at once as it analyses in about this time, at most
+// max_batch_files: claiming a small file alone would cost as much as analysing it, and a large
+// file goes alone, so that the files after it in the batch are not kept waiting behind it.
+constexpr auto batch_time = std::chrono::microseconds(200);
+constexpr std::size_t max_batch_files = 64;
+
+// The largest file the main thread analyses ahead while it waits for a worker: one it gets
+// through in well under a millisecond.
+constexpr long long help_bytes = 1 << 20;
+
+using Clock = std::chrono::steady_clock;
+
+enum class JobState : std::size_t { waiting, running, held, here };
+
+// A job's state and the file it is for, in one word: a worker that read an old `current` cannot
+// take a job that has already moved on to a later file.
+std::size_t tag(std::size_t file, JobState state) {
+  return file << 2 | static_cast<std::size_t>(state);
+}
 
 struct Job {
-  JobState state = JobState::waiting;
+  std::atomic<std::size_t> tag{0};
   Capture capture;
 };
 
 struct Runner {
   const std::vector<std::string>& files;
   const std::function<void(const std::string& file)>& process;
+  // A ring: file i in jobs[i % jobs.size()], for file i + jobs.size() once file i is written.
   std::vector<Job> jobs;
-  std::size_t ahead;  // how many files past the current one the workers may take
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t current = 0;  // the file whose turn it is
-  std::size_t next = 1;     // the next file a worker may take
-  bool stopping = false;
+  // The file whose turn it is; only the main thread moves it on.
+  std::atomic<std::size_t> current{0};
+  // The file the main thread sleeps on, if it does.
+  std::atomic<std::size_t> main_waits_for{SIZE_MAX};
+  // Sleeping workers, and when they are woken: when the file whose turn it is reaches wake_at.
+  std::atomic<int> sleepers{0};
+  std::atomic<std::size_t> wake_at{SIZE_MAX};
+  std::mutex mutex{};
+  std::condition_variable room{};   // workers sleep here for room ahead
+  std::condition_variable ready{};  // the main thread sleeps here for its file
+  std::size_t next = 1;             // the next file a worker may take; under the mutex
+  bool stopping = false;            // under the mutex
 };
 
-// True for a regular file, which can be read before its turn without waiting for anyone; a
-// FIFO, a pipe or a device is read only in its turn.
-bool readable_ahead(const std::string& name) {
+Job& job_of(Runner& runner, std::size_t file) {
+  return runner.jobs[file % runner.jobs.size()];
+}
+
+// The size of a regular file, which can be read before its turn without waiting for anyone; -1
+// for a FIFO, a pipe or a device, read only in its turn, and for a name that names no file.
+long long size_ahead(const std::string& name) {
   std::error_code error;
-  return std::filesystem::is_regular_file(native_path(name), error);
+  const std::uintmax_t size = std::filesystem::file_size(native_path(name), error);
+  return error ? -1 : static_cast<long long>(size);
+}
+
+// With the mutex held: takes up to `wanted` consecutive files for a worker, within the window
+// ahead, into `taken`; none when there is no room.
+void claim(Runner& runner, std::size_t wanted, std::vector<std::size_t>& taken) {
+  // The files before the one being written are done, and their jobs may hold later files.
+  const std::size_t current = runner.current.load();
+  runner.next = std::max(runner.next, current + 1);
+  const std::size_t end =
+      std::min({runner.files.size(), current + ahead_files + 1, runner.next + wanted});
+  while (runner.next < end) {
+    const std::size_t file = runner.next++;
+    // The main thread may have begun the file whose turn has come, or written it already.
+    std::size_t now = tag(file, JobState::waiting);
+    if (job_of(runner, file).tag.compare_exchange_strong(now, tag(file, JobState::running))) {
+      taken.push_back(file);
+    }
+  }
+}
+
+// With the mutex held by `lock`: sleeps until there is room ahead again. A worker that finds the
+// window full waits for half of it to be written: workers are woken now and then, not after
+// every file.
+void sleep_for_room(Runner& runner, std::unique_lock<std::mutex>& lock) {
+  const std::size_t at = runner.next - ahead_files / 2;
+  runner.wake_at = std::min(runner.wake_at.load(), at);
+  ++runner.sleepers;
+  // Checked after counting itself among the sleepers: either this sees the main thread's move,
+  // or the main thread sees a sleeper and wakes it once it waits.
+  if (!runner.stopping && runner.current.load() < at) runner.room.wait(lock);
+  --runner.sleepers;
+}
+
+// Wakes the main thread if it sleeps on `file`.
+void wake_main(Runner& runner, std::size_t file) {
+  if (runner.main_waits_for.load() != file) return;
+  { std::lock_guard<std::mutex> lock(runner.mutex); }
+  runner.ready.notify_one();
+}
+
+// Gives a file back, unanalysed, to be analysed on the main thread in its turn.
+void give_back(Runner& runner, std::size_t file) {
+  job_of(runner, file).tag = tag(file, JobState::waiting);
+  wake_main(runner, file);
+}
+
+// Analyses a file taken ahead into its capture and hands the capture to the main thread.
+void analyse_ahead(Runner& runner, std::size_t file) {
+  Job& job = job_of(runner, file);
+  capture_output(&job.capture);
+  runner.process(runner.files[file]);
+  capture_output(nullptr);
+  job.tag = tag(file, JobState::held);
+  wake_main(runner, file);
 }
 
 void work(Runner& runner) {
+  std::vector<std::size_t> taken;
+  // The first file goes alone, to learn how long one takes.
+  std::size_t wanted = 1;
   for (;;) {
-    std::size_t index;
+    taken.clear();
     {
       std::unique_lock<std::mutex> lock(runner.mutex);
-      runner.changed.wait(lock, [&] {
-        return runner.stopping ||
-               (runner.next < runner.files.size() && runner.next <= runner.current + runner.ahead);
-      });
-      if (runner.stopping) return;
-      index = runner.next++;
-      if (runner.jobs[index].state != JobState::waiting) continue;
-      runner.jobs[index].state = JobState::running;
+      for (;;) {
+        if (runner.stopping || runner.next >= runner.files.size()) return;
+        claim(runner, wanted, taken);
+        if (!taken.empty()) break;
+        sleep_for_room(runner, lock);
+      }
     }
-    Job& job = runner.jobs[index];
-    const bool ahead = readable_ahead(runner.files[index]) && !output_failed;
-    if (ahead) {
-      capture_output(&job.capture);
-      runner.process(runner.files[index]);
-      capture_output(nullptr);
+    const Clock::time_point start = Clock::now();
+    std::size_t analysed = 0;
+    for (const std::size_t file : taken) {
+      if (output_failed || size_ahead(runner.files[file]) < 0) {
+        give_back(runner, file);
+        continue;
+      }
+      ++analysed;
+      analyse_ahead(runner, file);
     }
-    {
-      std::lock_guard<std::mutex> lock(runner.mutex);
-      job.state = ahead ? JobState::held : JobState::waiting;
+    if (analysed == 0) continue;
+    const Clock::duration each = (Clock::now() - start) / analysed;
+    wanted = each.count() > 0 ? std::clamp<std::size_t>(batch_time / each, 1, max_batch_files)
+                              : max_batch_files;
+  }
+}
+
+// On the main thread: the file is written; its job is free for a later file. Wakes the sleeping
+// workers when there is room enough for them.
+void written(Runner& runner, std::size_t file) {
+  Job& job = job_of(runner, file);
+  job.capture = Capture{};
+  job.tag = tag(file + runner.jobs.size(), JobState::waiting);
+  runner.current = file + 1;
+  if (runner.sleepers.load() == 0) return;
+  if (file + 1 < runner.wake_at.load()) return;
+  {
+    std::lock_guard<std::mutex> lock(runner.mutex);
+    runner.wake_at = SIZE_MAX;
+  }
+  runner.room.notify_all();
+}
+
+// On the main thread: sleeps until no worker has the file.
+void wait_for(Runner& runner, std::size_t file) {
+  Job& job = job_of(runner, file);
+  std::unique_lock<std::mutex> lock(runner.mutex);
+  // Set before looking at the file: either the worker sees it, or this sees the worker's change.
+  runner.main_waits_for = file;
+  runner.ready.wait(lock, [&] { return job.tag.load() != tag(file, JobState::running); });
+  runner.main_waits_for = SIZE_MAX;
+}
+
+// On the main thread while a worker has the file whose turn it is: rather than sleep, analyses the
+// next file ahead as a worker would, when it is a small regular file, so that on few processors
+// this thread analyses files too; a larger file is left to the workers, so that writing is not
+// kept waiting long. Returns false when there is no such file to take.
+bool help(Runner& runner, std::vector<std::size_t>& taken) {
+  std::size_t file;
+  {
+    std::lock_guard<std::mutex> lock(runner.mutex);
+    file = std::max(runner.next, runner.current.load() + 1);
+  }
+  if (file >= runner.files.size() || output_failed) return false;
+  const long long size = size_ahead(runner.files[file]);
+  if (size < 0 || size > help_bytes) return false;
+  taken.clear();
+  {
+    std::lock_guard<std::mutex> lock(runner.mutex);
+    // A worker took it meanwhile: the caller looks again.
+    if (std::max(runner.next, runner.current.load() + 1) != file) return true;
+    claim(runner, 1, taken);
+  }
+  if (taken.empty()) return false;
+  analyse_ahead(runner, taken.front());
+  return true;
+}
+
+// Writes every file in its turn: its capture if a worker made one, otherwise analysed here.
+void write_in_order(Runner& runner) {
+  std::vector<std::size_t> taken;
+  for (std::size_t file = 0; file < runner.files.size() && !output_failed; ++file) {
+    Job& job = job_of(runner, file);
+    for (;;) {
+      std::size_t now = job.tag.load();
+      if (now == tag(file, JobState::held)) {
+        replay_capture(job.capture);
+        break;
+      }
+      if (now == tag(file, JobState::waiting)) {
+        if (!job.tag.compare_exchange_strong(now, tag(file, JobState::here))) continue;
+        runner.process(runner.files[file]);
+        break;
+      }
+      if (!help(runner, taken)) wait_for(runner, file);
     }
-    runner.changed.notify_all();
+    written(runner, file);
   }
 }
 
@@ -90,7 +257,11 @@ RunFigures run_files(const std::vector<std::string>& files,
     run_in_turn(files, process);
     return figures;
   }
-  Runner runner{files, process, std::vector<Job>(files.size()), 2 * wanted, {}, {}, 0, 1, false};
+  Runner runner{.files = files,
+                .process = process,
+                .jobs = std::vector<Job>(std::min(files.size(), ahead_files + 1))};
+  for (std::size_t i = 0; i < runner.jobs.size(); ++i)
+    runner.jobs[i].tag = tag(i, JobState::waiting);
   std::vector<std::thread> pool;
   pool.reserve(wanted);
   for (std::size_t i = 0; i < wanted; ++i) {
@@ -106,29 +277,12 @@ RunFigures run_files(const std::vector<std::string>& files,
     run_in_turn(files, process);
     return figures;
   }
-  for (std::size_t i = 0; i < files.size() && !output_failed; ++i) {
-    Job& job = runner.jobs[i];
-    bool held;
-    {
-      std::unique_lock<std::mutex> lock(runner.mutex);
-      runner.current = i;
-      runner.changed.notify_all();
-      runner.changed.wait(lock, [&] { return job.state != JobState::running; });
-      held = job.state == JobState::held;
-      if (!held) job.state = JobState::here;
-    }
-    if (held) {
-      replay_capture(job.capture);
-      job.capture = Capture{};
-    } else {
-      process(files[i]);
-    }
-  }
+  write_in_order(runner);
   {
     std::lock_guard<std::mutex> lock(runner.mutex);
     runner.stopping = true;
   }
-  runner.changed.notify_all();
+  runner.room.notify_all();
   for (std::thread& worker : pool) worker.join();
   return figures;
 }

@@ -18,11 +18,12 @@ struct RunFigures {
 
 // Calls process(files[i]) for every file in order, as if on one thread: what each writes reaches
 // the streams in argument order, the standard output and standard error of each interleaved as
-// they were written. With `threads` above 1, regular files up to a few ahead of the one being
-// written are analysed into captures by up to threads-1 worker threads: at most one a file after
-// the first, at most max_file_workers, and fewer when the system starts no more. The file whose
-// turn it is, and every pipe, FIFO or device, is analysed on this thread when its turn comes;
-// with no worker the files run one after the other on this thread. Stops when standard output
+// they were written. With `threads` above 1, up to threads-1 worker threads (at most one a file
+// after the first, and at most max_file_workers; fewer when the system starts no more) analyse
+// regular files ahead of their turn into captures, several small files at a time. This thread
+// writes them in turn, analyses the file whose turn it is when no worker has taken it, and every
+// pipe, FIFO or device, and rather than wait for a worker analyses a small file ahead itself.
+// With no worker the files run one after the other on this thread. Stops when standard output
 // has failed. Returns how many workers started.
 RunFigures run_files(const std::vector<std::string>& files,
                      const std::function<void(const std::string& file)>& process, int threads);

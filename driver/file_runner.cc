@@ -43,6 +43,7 @@ std::size_t tag(std::size_t file, JobState state) {
 struct Job {
   std::atomic<std::size_t> tag{0};
   Capture capture;
+  std::size_t counted = 0;  // the bytes of the capture counted in Runner::committed
 };
 
 struct Runner {
@@ -52,11 +53,17 @@ struct Runner {
   std::vector<Job> jobs;
   // The file whose turn it is; only the main thread moves it on.
   std::atomic<std::size_t> current{0};
+  // The bytes of the captures held for files ahead of their turn, and the bytes set aside for
+  // the files being analysed ahead; never more than max_held_output.
+  std::atomic<std::size_t> committed{0};
+  std::atomic<std::size_t> peak{0};
   // The file the main thread sleeps on, if it does.
   std::atomic<std::size_t> main_waits_for{SIZE_MAX};
-  // Sleeping workers, and when they are woken: when the file whose turn it is reaches wake_at.
+  // Sleeping workers, and when they are woken: when the file whose turn it is reaches wake_at,
+  // or the bytes committed fall below wake_below.
   std::atomic<int> sleepers{0};
   std::atomic<std::size_t> wake_at{SIZE_MAX};
+  std::atomic<std::size_t> wake_below{0};
   std::mutex mutex{};
   std::condition_variable room{};   // workers sleep here for room ahead
   std::condition_variable ready{};  // the main thread sleeps here for its file
@@ -76,34 +83,71 @@ long long size_ahead(const std::string& name) {
   return error ? -1 : static_cast<long long>(size);
 }
 
+void note_peak(Runner& runner, std::size_t bytes) {
+  std::size_t peak = runner.peak.load();
+  while (bytes > peak && !runner.peak.compare_exchange_weak(peak, bytes)) {
+  }
+}
+
+// Sets aside `each` bytes for as many of `count` files as fit under the cap. Returns for how
+// many; all of them when nothing is expected.
+std::size_t reserve(Runner& runner, std::size_t count, std::size_t each) {
+  if (each == 0) return count;
+  std::size_t have = runner.committed.load();
+  std::size_t fit;
+  do {
+    fit = std::min(count, (max_held_output - have) / each);
+    if (fit == 0) return 0;
+  } while (!runner.committed.compare_exchange_weak(have, have + fit * each));
+  note_peak(runner, have + fit * each);
+  return fit;
+}
+
 // With the mutex held: takes up to `wanted` consecutive files for a worker, within the window
-// ahead, into `taken`; none when there is no room.
-void claim(Runner& runner, std::size_t wanted, std::vector<std::size_t>& taken) {
+// ahead and with `expected` bytes set aside for each, into `taken`; none when there is no room.
+void claim(Runner& runner, std::size_t wanted, std::size_t expected,
+           std::vector<std::size_t>& taken) {
   // The files before the one being written are done, and their jobs may hold later files.
   const std::size_t current = runner.current.load();
   runner.next = std::max(runner.next, current + 1);
   const std::size_t end =
       std::min({runner.files.size(), current + ahead_files + 1, runner.next + wanted});
-  while (runner.next < end) {
+  if (runner.next >= end) return;
+  const std::size_t reserved = reserve(runner, end - runner.next, expected);
+  std::size_t claimed = 0;
+  for (std::size_t i = 0; i < reserved; ++i) {
     const std::size_t file = runner.next++;
     // The main thread may have begun the file whose turn has come, or written it already.
     std::size_t now = tag(file, JobState::waiting);
     if (job_of(runner, file).tag.compare_exchange_strong(now, tag(file, JobState::running))) {
       taken.push_back(file);
+      ++claimed;
     }
   }
+  runner.committed -= (reserved - claimed) * expected;
 }
 
-// With the mutex held by `lock`: sleeps until there is room ahead again. A worker that finds the
-// window full waits for half of it to be written: workers are woken now and then, not after
-// every file.
-void sleep_for_room(Runner& runner, std::unique_lock<std::mutex>& lock) {
-  const std::size_t at = runner.next - ahead_files / 2;
-  runner.wake_at = std::min(runner.wake_at.load(), at);
+// With the mutex held by `lock`: sleeps until there may be room ahead again. A worker that finds
+// the window full waits for half of it to be written, one that finds no room under the cap waits
+// until a quarter of the cap is free beside a file like its last: workers are woken now and then,
+// not after every file.
+void sleep_for_room(Runner& runner, std::unique_lock<std::mutex>& lock, std::size_t expected) {
+  std::size_t at = SIZE_MAX;
+  std::size_t below = 0;
+  if (runner.next > runner.current.load() + ahead_files) {
+    at = runner.next - ahead_files / 2;
+    runner.wake_at = std::min(runner.wake_at.load(), at);
+  } else {
+    const std::size_t free_from = max_held_output / 4 * 3;
+    below = expected < free_from ? free_from - expected + 1 : 1;
+    runner.wake_below = std::max(runner.wake_below.load(), below);
+  }
   ++runner.sleepers;
   // Checked after counting itself among the sleepers: either this sees the main thread's move,
   // or the main thread sees a sleeper and wakes it once it waits.
-  if (!runner.stopping && runner.current.load() < at) runner.room.wait(lock);
+  if (!runner.stopping && runner.current.load() < at && runner.committed.load() >= below) {
+    runner.room.wait(lock);
+  }
   --runner.sleepers;
 }
 
@@ -115,47 +159,79 @@ void wake_main(Runner& runner, std::size_t file) {
 }
 
 // Gives a file back, unanalysed, to be analysed on the main thread in its turn.
-void give_back(Runner& runner, std::size_t file) {
+void give_back(Runner& runner, std::size_t file, std::size_t expected) {
+  runner.committed -= expected;
   job_of(runner, file).tag = tag(file, JobState::waiting);
   wake_main(runner, file);
 }
 
-// Analyses a file taken ahead into its capture and hands the capture to the main thread.
-void analyse_ahead(Runner& runner, std::size_t file) {
+// Hands a file's capture to the main thread, its bytes counted in place of the `expected` set
+// aside; a capture that would take the bytes held ahead past the cap is dropped, and the file is
+// analysed again in its turn. A file whose turn has come is not ahead, and is not counted.
+void publish(Runner& runner, std::size_t file, std::size_t expected) {
+  Job& job = job_of(runner, file);
+  const std::size_t size = job.capture.text.size();
+  bool keep = true;
+  if (file == runner.current.load()) {
+    runner.committed -= expected;
+  } else {
+    std::size_t have = runner.committed.load();
+    do {
+      keep = have - expected + size <= max_held_output;
+    } while (!runner.committed.compare_exchange_weak(
+        have, keep ? have - expected + size : have - expected));
+    if (keep) {
+      job.counted = size;
+      note_peak(runner, have - expected + size);
+    }
+  }
+  if (!keep) job.capture = Capture{};
+  job.tag = tag(file, keep ? JobState::held : JobState::waiting);
+  wake_main(runner, file);
+}
+
+// Analyses a file taken ahead into its capture and hands the capture to the main thread. Returns
+// how many bytes the file wrote.
+std::size_t analyse_ahead(Runner& runner, std::size_t file, std::size_t expected) {
   Job& job = job_of(runner, file);
   capture_output(&job.capture);
   runner.process(runner.files[file]);
   capture_output(nullptr);
-  job.tag = tag(file, JobState::held);
-  wake_main(runner, file);
+  const std::size_t size = job.capture.text.size();
+  publish(runner, file, expected);
+  return size;
 }
 
 void work(Runner& runner) {
   std::vector<std::size_t> taken;
   // The first file goes alone, to learn how long one takes.
   std::size_t wanted = 1;
+  // What one file is expected to write: the most any of the last batch wrote.
+  std::size_t expected = 0;
   for (;;) {
     taken.clear();
     {
       std::unique_lock<std::mutex> lock(runner.mutex);
       for (;;) {
         if (runner.stopping || runner.next >= runner.files.size()) return;
-        claim(runner, wanted, taken);
+        claim(runner, wanted, expected, taken);
         if (!taken.empty()) break;
-        sleep_for_room(runner, lock);
+        sleep_for_room(runner, lock, expected);
       }
     }
     const Clock::time_point start = Clock::now();
     std::size_t analysed = 0;
+    std::size_t largest = 0;
     for (const std::size_t file : taken) {
       if (output_failed || size_ahead(runner.files[file]) < 0) {
-        give_back(runner, file);
+        give_back(runner, file, expected);
         continue;
       }
       ++analysed;
-      analyse_ahead(runner, file);
+      largest = std::max(largest, analyse_ahead(runner, file, expected));
     }
     if (analysed == 0) continue;
+    expected = std::min(largest, max_held_output);
     const Clock::duration each = (Clock::now() - start) / analysed;
     wanted = each.count() > 0 ? std::clamp<std::size_t>(batch_time / each, 1, max_batch_files)
                               : max_batch_files;
@@ -166,14 +242,19 @@ void work(Runner& runner) {
 // workers when there is room enough for them.
 void written(Runner& runner, std::size_t file) {
   Job& job = job_of(runner, file);
+  runner.committed -= job.counted;
+  job.counted = 0;
   job.capture = Capture{};
   job.tag = tag(file + runner.jobs.size(), JobState::waiting);
   runner.current = file + 1;
   if (runner.sleepers.load() == 0) return;
-  if (file + 1 < runner.wake_at.load()) return;
+  if (file + 1 < runner.wake_at.load() && runner.committed.load() >= runner.wake_below.load()) {
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(runner.mutex);
     runner.wake_at = SIZE_MAX;
+    runner.wake_below = 0;
   }
   runner.room.notify_all();
 }
@@ -191,8 +272,9 @@ void wait_for(Runner& runner, std::size_t file) {
 // On the main thread while a worker has the file whose turn it is: rather than sleep, analyses the
 // next file ahead as a worker would, when it is a small regular file, so that on few processors
 // this thread analyses files too; a larger file is left to the workers, so that writing is not
-// kept waiting long. Returns false when there is no such file to take.
-bool help(Runner& runner, std::vector<std::size_t>& taken) {
+// kept waiting long. `expected` is what this thread's last such file wrote. Returns false when
+// there is no such file to take.
+bool help(Runner& runner, std::vector<std::size_t>& taken, std::size_t& expected) {
   std::size_t file;
   {
     std::lock_guard<std::mutex> lock(runner.mutex);
@@ -206,16 +288,17 @@ bool help(Runner& runner, std::vector<std::size_t>& taken) {
     std::lock_guard<std::mutex> lock(runner.mutex);
     // A worker took it meanwhile: the caller looks again.
     if (std::max(runner.next, runner.current.load() + 1) != file) return true;
-    claim(runner, 1, taken);
+    claim(runner, 1, expected, taken);
   }
   if (taken.empty()) return false;
-  analyse_ahead(runner, taken.front());
+  expected = std::min(analyse_ahead(runner, taken.front(), expected), max_held_output);
   return true;
 }
 
 // Writes every file in its turn: its capture if a worker made one, otherwise analysed here.
 void write_in_order(Runner& runner) {
   std::vector<std::size_t> taken;
+  std::size_t expected = 0;
   for (std::size_t file = 0; file < runner.files.size() && !output_failed; ++file) {
     Job& job = job_of(runner, file);
     for (;;) {
@@ -229,7 +312,7 @@ void write_in_order(Runner& runner) {
         runner.process(runner.files[file]);
         break;
       }
-      if (!help(runner, taken)) wait_for(runner, file);
+      if (!help(runner, taken, expected)) wait_for(runner, file);
     }
     written(runner, file);
   }
@@ -284,5 +367,6 @@ RunFigures run_files(const std::vector<std::string>& files,
   }
   runner.room.notify_all();
   for (std::thread& worker : pool) worker.join();
+  figures.peak_held = runner.peak;
   return figures;
 }

@@ -11,9 +11,16 @@
 // for: past this many, a run of files waits on its writing and its reading, not on analysis.
 constexpr std::size_t max_file_workers = 64;
 
+// The most output the files ahead of their turn hold back together, in bytes. A worker takes a
+// file only while there is room under it for what the file is expected to write, and sleeps
+// until the main thread has written enough when there is none; a file that writes more than the
+// room left is given back, and analysed again in its turn.
+constexpr std::size_t max_held_output = std::size_t{16} << 20;
+
 // What a run of files did beside its output, for its tests.
 struct RunFigures {
-  std::size_t workers = 0;  // the worker threads that started
+  std::size_t workers = 0;    // the worker threads that started
+  std::size_t peak_held = 0;  // the most bytes held back (or set aside) at once for files ahead
 };
 
 // Calls process(files[i]) for every file in order, as if on one thread: what each writes reaches
@@ -24,6 +31,6 @@ struct RunFigures {
 // writes them in turn, analyses the file whose turn it is when no worker has taken it, and every
 // pipe, FIFO or device, and rather than wait for a worker analyses a small file ahead itself.
 // With no worker the files run one after the other on this thread. Stops when standard output
-// has failed. Returns how many workers started.
+// has failed. Returns how many workers started and the most output they held back.
 RunFigures run_files(const std::vector<std::string>& files,
                      const std::function<void(const std::string& file)>& process, int threads);

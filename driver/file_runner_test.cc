@@ -1,17 +1,23 @@
 // Tests of the file runner with a stand-in for the analysis that writes a known text for each
-// file: the texts come out in order, and the workers are as many as allowed.
+// file: the texts come out in order, the workers are as many as allowed, and what the files ahead
+// hold back stays under its cap.
 #include "driver/file_runner.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "stream/output.h"
 #include "tests/run_binary.h"
 
 namespace {
+
+constexpr std::size_t mib = std::size_t{1} << 20;
 
 // `count` empty regular files in `folder`, which the workers may read ahead.
 std::vector<std::string> empty_files(const ScratchFolder& folder, int count) {
@@ -65,6 +71,55 @@ TEST(file_runner, workers_are_capped_by_the_files_and_the_limit) {
         test.threads);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
     EXPECT_EQ(figures.workers, test.workers);
+  }
+}
+
+TEST(file_runner, files_ahead_hold_back_at_most_16_mib) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> bytes;  // what each file after the first writes
+    int captures;                    // how many the first file waits for the workers to make
+    std::size_t least_peak;          // what they then hold at least
+  };
+  const Case cases[] = {
+      // Room for exactly 16 files of 1 MiB: the workers stop there, and the first one that
+      // comes without a reservation (the first of each worker) may be dropped.
+      {"files of 1 MiB each", std::vector<std::size_t>(20, mib), 16, 15 * mib},
+      // The file of 17 MiB never fits: it is analysed again and written in its turn.
+      {"a file larger than the cap among them", {mib, 17 * mib, mib, 100, mib}, 5, 3 * mib + 100},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchFolder folder;
+    const std::vector<std::string> files =
+        empty_files(folder, static_cast<int>(test.bytes.size()) + 1);
+    const auto bytes_of = [&](std::size_t index) {
+      return index == 0 ? std::size_t{10} : test.bytes[index - 1];
+    };
+    std::string expected;
+    for (std::size_t i = 0; i < files.size(); ++i) expected += text_of(i, bytes_of(i));
+    // The first file, on this thread, waits until the workers have run as far ahead as they
+    // may (or for ten seconds, if they never do).
+    std::atomic<int> captured{0};
+    begin_output();
+    testing::internal::CaptureStdout();
+    const RunFigures figures = run_files(
+        files,
+        [&](const std::string& file) {
+          const std::size_t index = index_of(file);
+          if (index == 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (captured < test.captures && std::chrono::steady_clock::now() < until) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+          }
+          report_printf("%s", text_of(index, bytes_of(index)).c_str());
+          if (current_capture() != nullptr) ++captured;
+        },
+        8);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_LE(figures.peak_held, 16 * mib);
+    EXPECT_GE(figures.peak_held, test.least_peak);
   }
 }
 

@@ -71,6 +71,7 @@ struct Runner {
   bool stopping = false;            // under the mutex
 };
 
+// The job in the ring that holds `file` while it is within the window.
 Job& job_of(Runner& runner, std::size_t file) {
   return runner.jobs[file % runner.jobs.size()];
 }
@@ -83,6 +84,7 @@ long long size_ahead(const std::string& name) {
   return error ? -1 : static_cast<long long>(size);
 }
 
+// Raises the most bytes committed at once, for the figures, to `bytes` if that is more.
 void note_peak(Runner& runner, std::size_t bytes) {
   std::size_t peak = runner.peak.load();
   while (bytes > peak && !runner.peak.compare_exchange_weak(peak, bytes)) {
@@ -202,6 +204,7 @@ std::size_t analyse_ahead(Runner& runner, std::size_t file, std::size_t expected
   return size;
 }
 
+// A worker: takes batches of files ahead until there are none left to take or the run stops.
 void work(Runner& runner) {
   std::vector<std::size_t> taken;
   // The first file goes alone, to learn how long one takes.
@@ -318,6 +321,7 @@ void write_in_order(Runner& runner) {
   }
 }
 
+// Analyses every file in turn on this thread, until standard output fails.
 void run_in_turn(const std::vector<std::string>& files,
                  const std::function<void(const std::string& file)>& process) {
   for (const std::string& file : files) {

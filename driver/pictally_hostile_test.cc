@@ -215,6 +215,24 @@ TEST(pictally_hostile, folder_of_ten_thousand_files) {
                       std::to_string(expected_raw) + ":" + std::to_string(expected_bytes) + "  or");
 }
 
+TEST(pictally_hostile, threads_the_system_will_not_start_are_done_without) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+  ScratchFolder folder;
+  for (int i = 0; i < 70; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%02d.m1v", i);
+    folder.write(name, i % 3 == 0 ? gops_stream() : twelve_stream());
+  }
+  const RunResult one = run_pictally_binary(folder.path(), "--threads=1 -2 'f*.m1v'");
+  ASSERT_NE(one.out, "");
+  // 100,000 KiB of address space holds the program and about ten thread stacks of 8 MiB, not 63.
+  expect_run(run_pictally_binary(folder.path(), "--threads=64 -2 'f*.m1v'", false,
+                                 "ulimit -s 8192; ulimit -v 100000; "),
+             one.out, one.err, one.status);
+}
+
 TEST(pictally_hostile, a_name_that_a_wildcard_found_is_never_the_switch) {
   ScratchFolder folder;
   for (const char* name : {"-1.m1v", "-x.m1v", "ok.m1v"}) folder.write(name, no_pictures_stream());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -77,6 +78,16 @@ TEST(pictally_threads, many_files_analysed_side_by_side_come_out_in_order) {
     expect_as_one_thread(folder, options, " 'f0*.m1v' large.m1v 'f[!0]*' 'f*.m1v' missing.m1v",
                          {"--threads=2 ", "--threads=5 ", "", "--threads=999999999 "});
   }
+}
+
+TEST(pictally_threads, more_threads_than_files_run_as_one_thread_runs) {
+  ScratchFolder folder;
+  folder.write("mandel.m1v", read_file(std::filesystem::path(PICTALLY_TESTDATA) / "mandel.m1v"));
+  folder.write("mpeg2.m2v", read_file(std::filesystem::path(PICTALLY_TESTDATA) / "mpeg2.m2v"));
+  const RunResult one = run_pictally_binary(folder.path(), "--threads=1 -2 mandel.m1v mpeg2.m2v");
+  ASSERT_NE(one.out, "");
+  expect_run(run_pictally_binary(folder.path(), "--threads=99999 -2 mandel.m1v mpeg2.m2v"), one.out,
+             one.err, one.status);
 }
 
 TEST(pictally_threads, a_bad_thread_count_is_a_usage_error) {

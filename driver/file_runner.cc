@@ -226,7 +226,7 @@ void work(Runner& runner) {
     std::size_t analysed = 0;
     std::size_t largest = 0;
     for (const std::size_t file : taken) {
-      if (output_failed || size_ahead(runner.files[file]) < 0) {
+      if (output_failed() || size_ahead(runner.files[file]) < 0) {
         give_back(runner, file, expected);
         continue;
       }
@@ -283,7 +283,7 @@ bool help(Runner& runner, std::vector<std::size_t>& taken, std::size_t& expected
     std::lock_guard<std::mutex> lock(runner.mutex);
     file = std::max(runner.next, runner.current.load() + 1);
   }
-  if (file >= runner.files.size() || output_failed) return false;
+  if (file >= runner.files.size() || output_failed()) return false;
   const long long size = size_ahead(runner.files[file]);
   if (size < 0 || size > help_bytes) return false;
   taken.clear();
@@ -302,7 +302,7 @@ bool help(Runner& runner, std::vector<std::size_t>& taken, std::size_t& expected
 void write_in_order(Runner& runner) {
   std::vector<std::size_t> taken;
   std::size_t expected = 0;
-  for (std::size_t file = 0; file < runner.files.size() && !output_failed; ++file) {
+  for (std::size_t file = 0; file < runner.files.size() && !output_failed(); ++file) {
     Job& job = job_of(runner, file);
     for (;;) {
       std::size_t now = job.tag.load();
@@ -325,7 +325,7 @@ void write_in_order(Runner& runner) {
 void run_in_turn(const std::vector<std::string>& files,
                  const std::function<void(const std::string& file)>& process) {
   for (const std::string& file : files) {
-    if (output_failed) return;
+    if (output_failed()) return;
     process(file);
   }
 }
@@ -353,7 +353,10 @@ RunFigures run_files(const std::vector<std::string>& files,
   pool.reserve(wanted);
   for (std::size_t i = 0; i < wanted; ++i) {
     try {
-      pool.emplace_back(work, std::ref(runner));
+      pool.emplace_back([&runner, &output = current_output()] {
+        const OutputScope scope(output);
+        work(runner);
+      });
     } catch (const std::system_error&) {
       // The system starts no more threads: those that started take the files ahead.
       break;

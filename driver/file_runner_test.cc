@@ -63,7 +63,8 @@ TEST(file_runner, workers_are_capped_by_the_files_and_the_limit) {
     const std::vector<std::string> files = empty_files(folder, test.files);
     std::string expected;
     for (std::size_t i = 0; i < files.size(); ++i) expected += text_of(i, 8);
-    begin_output();
+    Output output;
+    const OutputScope scope(output);
     testing::internal::CaptureStdout();
     const RunFigures figures = run_files(
         files,
@@ -101,7 +102,8 @@ TEST(file_runner, files_ahead_hold_back_at_most_16_mib) {
     // The first file, on this thread, waits until the workers have run as far ahead as they
     // may (or for ten seconds, if they never do).
     std::atomic<int> captured{0};
-    begin_output();
+    Output output;
+    const OutputScope scope(output);
     testing::internal::CaptureStdout();
     const RunFigures figures = run_files(
         files,

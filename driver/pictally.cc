@@ -70,7 +70,7 @@ ScanPlan plan_for(ByteStream& stream, const RunSettings& run) {
     plan.read_at = read_file_at;
     plan.source = &stream.file;
   }
-  plan.stop = &output_failed;
+  plan.stop = &current_output().failed;
   plan.before_read = progress_before_read;
   return plan;
 }
@@ -114,25 +114,19 @@ int print_help() {
   std::fputs("\n", stdout);
   std::fputs(long_option_help, stdout);
   finish_progress();
-  return output_failed ? 1 : 0;
+  return output_failed() ? 1 : 0;
 }
 
 int print_version() {
   std::printf("pictally %s\n", PICTALLY_VERSION);
   finish_progress();
-  return output_failed ? 1 : 0;
+  return output_failed() ? 1 : 0;
 }
 
 }  // namespace
 
 void print_usage() {
   for (const char* line : usage_lines) print_to_stderr("%s", line);
-}
-
-void begin_run() {
-  begin_output();
-  header_pending = true;
-  reset_summary();
 }
 
 void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& writer,
@@ -151,8 +145,10 @@ void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& 
 }
 
 int run_pictally(std::vector<std::string> arguments) {
-  // A run starts from scratch, so that runs in one process are independent of each other.
-  begin_run();
+  // A run writes through an output of its own, so that runs in one process are independent of
+  // each other.
+  Output output;
+  const OutputScope scope(output);
   Options options;
   std::size_t after_options = 1;
   std::string option_error;
@@ -204,7 +200,7 @@ int run_pictally(std::vector<std::string> arguments) {
                                arguments.end()),
       [&](const std::string& file) { process_file(file, *writer->file_writer(), run); },
       side_by_side ? run.threads : 1);
-  if (!output_failed) writer->end_run();
+  if (!output.failed) writer->end_run();
   finish_progress();
-  return errors_reported ? 1 : 0;
+  return output.errors_reported ? 1 : 0;
 }

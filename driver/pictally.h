@@ -18,9 +18,6 @@ struct RunSettings {
 // Writes the usage text to standard error.
 void print_usage();
 
-// Prepares a run: no errors yet, the level-1 header still to print, an empty summary table.
-void begin_run();
-
 // The treatment of one opened input, named `argument`: checks that its first start code is a
 // sequence header and, if so, analyses it for the writer; otherwise reports that it is not a
 // video stream, or that it could not be read.

@@ -42,7 +42,8 @@ void analyze_bytes(ReportWriter& writer, const RunSettings& run, const char* nam
 // one, with the text report at level 3, then the JSON.
 void demux_bytes(const std::uint8_t* data, std::size_t size, std::size_t block_size) {
   for (const auto make : {make_text_report, make_json_report}) {
-    begin_run();
+    Output output;
+    const OutputScope scope(output);
     const std::unique_ptr<ReportWriter> writer = make();
     RunSettings run;
     run.demux = true;
@@ -81,7 +82,6 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   if (read_byte(serial) != sequence_header_code) return;
   FileResult one;
   one.level = 2;
-  begin_output();
   analyze_file(one, serial, unwatched);
 
   ByteStream stream = memory_byte_stream(data, size, size + 1);
@@ -123,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte picks a block size, so that codes fall across block boundaries everywhere.
   const std::size_t block_size = size == 0 ? 1 : 1 + data[0] % 64;
   for (int level = 1; level <= 3; ++level) {
-    begin_run();
+    Output output;
+    const OutputScope scope(output);
     const std::unique_ptr<ReportWriter> text = make_text_report();
     RunSettings run;
     run.report_level = level;
@@ -140,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The writers for scripts and the chart, each over the same bytes.
   for (const auto make :
        {make_json_report, make_csv_report, make_pictures_report, make_svg_report}) {
-    begin_run();
+    Output output;
+    const OutputScope scope(output);
     const std::unique_ptr<ReportWriter> writer = make();
     RunSettings run;
     run.report_level = make == make_csv_report ? 1 : 3;

@@ -154,15 +154,16 @@ void write_failure(const FileResult& result) {
 
 // The summary of the text report's table: its totals and its order.
 void write_summary() {
-  if (record_count() < 2) return;
-  const SummaryTotals totals = order_summary();
+  SummaryTable& table = current_output().summary;
+  if (record_count(table) < 2) return;
+  const SummaryTotals totals = order_summary(table);
   std::string order = "[";
-  for (const FileRecord& row : file_records) {
+  for (const FileRecord& row : table.file_records) {
     if (order.size() > 1) order += ", ";
     order += json_string(row.file);
   }
   JsonObject summary;
-  summary.add("files", record_count());
+  summary.add("files", record_count(table));
   summary.add("bytes", totals.file_bytes);
   summary.add("raw_bytes", totals.raw_bytes);
   summary.add("compression", totals.ratio);

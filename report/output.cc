@@ -12,12 +12,10 @@
 
 #include "platform/platform.h"
 
-bool errors_reported = false;
-std::atomic<bool> output_failed{false};
-bool header_pending = true;
-
 namespace {
 
+// Where this thread writes: the run's output, and the capture of a file ahead of its turn.
+thread_local Output* output = nullptr;
 thread_local Capture* capture = nullptr;
 
 void hold(Capture::Kind kind, const char* text, std::size_t length) {
@@ -41,18 +39,13 @@ std::string formatted(const char* format, std::va_list arguments) {
 
 using Clock = std::chrono::steady_clock;
 
-// When standard output was last flushed, if it has been; the first letter is shown at once.
-bool flushed = false;
-bool letters_pending = false;
-Clock::time_point last_flush;
-// Letters since the clock was last looked at: reading it for every picture costs more than the
+// The letters between two reads of the clock: reading it for every picture costs more than the
 // search of the picture's bytes.
-int letters_unclocked = 0;
 constexpr int letters_per_clock = 16;
 
 void report_write_failure(int error) {
-  output_failed = true;
-  errors_reported = true;
+  output->failed = true;
+  output->errors_reported = true;
   // EIO stands in when the library kept no code: the write failed all the same.
   const std::string message = std::generic_category().message(error != 0 ? error : EIO);
   std::fprintf(stderr, "Error: Cannot write the report: %s.\n", message.c_str());
@@ -61,35 +54,38 @@ void report_write_failure(int error) {
 // Flushes standard output and reports its first failure. A failed write leaves its bytes in the
 // buffer, so the flush fails again and tells why.
 void flush_stdout() {
-  letters_pending = false;
-  flushed = true;
-  last_flush = Clock::now();
-  if (output_failed) return;
+  output->letters_pending = false;
+  output->flushed = true;
+  output->last_flush = Clock::now();
+  if (output->failed) return;
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) report_write_failure(errno);
 }
 
 }  // namespace
 
-void begin_output() {
-  errors_reported = false;
-  output_failed = false;
-  header_pending = true;
-  flushed = false;
-  letters_pending = false;
-  letters_unclocked = 0;
+OutputScope::OutputScope(Output& run_output) : before_(output) {
+  output = &run_output;
+}
+
+OutputScope::~OutputScope() {
+  output = before_;
+}
+
+Output& current_output() {
+  return *output;
 }
 
 void flush_progress() {
   if (capture != nullptr) return;
-  if (!flushed) {
+  if (!output->flushed) {
     flush_stdout();
     return;
   }
-  letters_pending = true;
-  if (++letters_unclocked < letters_per_clock) return;
-  letters_unclocked = 0;
-  if (Clock::now() - last_flush >= std::chrono::milliseconds(50)) flush_stdout();
+  output->letters_pending = true;
+  if (++output->letters_unclocked < letters_per_clock) return;
+  output->letters_unclocked = 0;
+  if (Clock::now() - output->last_flush >= std::chrono::milliseconds(50)) flush_stdout();
 }
 
 void finish_progress() {
@@ -98,12 +94,14 @@ void finish_progress() {
 }
 
 void progress_before_read(bool may_wait) {
-  if (capture != nullptr || !letters_pending) return;
-  if (may_wait || Clock::now() - last_flush >= std::chrono::milliseconds(50)) flush_stdout();
+  if (capture != nullptr || !output->letters_pending) return;
+  if (may_wait || Clock::now() - output->last_flush >= std::chrono::milliseconds(50)) {
+    flush_stdout();
+  }
 }
 
 void check_output() {
-  if (capture == nullptr && !output_failed && std::ferror(stdout)) flush_stdout();
+  if (capture == nullptr && !output->failed && std::ferror(stdout)) flush_stdout();
 }
 
 namespace {
@@ -118,8 +116,8 @@ void to_stderr(bool error, const std::string& text) {
   }
   flush_stdout();
   // Once the report cannot be written, that failure is the one error line of the run.
-  if (error && output_failed) return;
-  if (error) errors_reported = true;
+  if (error && output->failed) return;
+  if (error) output->errors_reported = true;
   std::fwrite(text.data(), 1, text.size(), stderr);
   // Some C libraries keep fwrite's bytes to an unbuffered stream until a flush.
   std::fflush(stderr);
@@ -175,8 +173,8 @@ void report_putchar(char c) {
 void report_header_once(const char* text) {
   if (capture != nullptr) {
     hold(Capture::Kind::header, text, std::strlen(text));
-  } else if (header_pending) {
-    header_pending = false;
+  } else if (output->header_pending) {
+    output->header_pending = false;
     std::fputs(text, stdout);
   }
 }
@@ -186,7 +184,7 @@ void report_record(FileRecord record, long long raw_bytes) {
     capture->records.push_back(std::move(record));
     capture->raw_bytes.push_back(raw_bytes);
   } else {
-    append_record(std::move(record), raw_bytes);
+    append_record(output->summary, std::move(record), raw_bytes);
   }
 }
 
@@ -203,18 +201,18 @@ void replay_capture(Capture& held) {
   for (const Capture::Piece& piece : held.pieces) {
     const char* text = held.text.data() + at;
     at += piece.length;
-    if (output_failed) break;
+    if (output->failed) break;
     if (piece.kind == Capture::Kind::out) {
       std::fwrite(text, 1, piece.length, stdout);
     } else if (piece.kind == Capture::Kind::header) {
-      if (header_pending) std::fwrite(text, 1, piece.length, stdout);
-      header_pending = false;
+      if (output->header_pending) std::fwrite(text, 1, piece.length, stdout);
+      output->header_pending = false;
     } else {
       to_stderr(piece.kind == Capture::Kind::error, std::string(text, piece.length));
     }
   }
   for (std::size_t i = 0; i < held.records.size(); ++i) {
-    append_record(std::move(held.records[i]), held.raw_bytes[i]);
+    append_record(output->summary, std::move(held.records[i]), held.raw_bytes[i]);
   }
   check_output();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -10,15 +11,43 @@
 #include "report/report_writer.h"
 #include "summary/summary.h"
 
-// True once any "Error: ..." line has been written in this run.
-extern bool errors_reported;
+// A run's two output streams: what has been written to them, whether they still take it, how
+// the progress letters are flushed, and the summary table the files' records go to. The driver
+// owns one for each run; the threads of the run write through it.
+struct Output {
+  bool errors_reported = false;     // an "Error: ..." line has been written
+  std::atomic<bool> failed{false};  // standard output has failed: the report is lost
+  bool header_pending = true;       // the level-1 table header is still to be printed
+  SummaryTable summary;             // the records of the files analysed at levels 2 and 3
+  // The flushing of the letters: whether standard output was flushed yet (the first letter is
+  // shown at once), whether letters wait for a flush, when the last one was, and the letters
+  // since the clock was last read.
+  bool flushed = false;
+  bool letters_pending = false;
+  std::chrono::steady_clock::time_point last_flush{};
+  int letters_unclocked = 0;
+};
 
-// True once standard output has failed: the report is lost, and nothing more is analysed. Read
-// by the threads that analyse files ahead of their turn.
-extern std::atomic<bool> output_failed;
+// Makes `output` the one this thread writes through while the scope lasts, and the one before
+// it again after.
+class OutputScope {
+ public:
+  explicit OutputScope(Output& output);
+  ~OutputScope();
+  OutputScope(const OutputScope&) = delete;
+  OutputScope& operator=(const OutputScope&) = delete;
 
-// True until the first level-1 report of a run has printed the table header.
-extern bool header_pending;
+ private:
+  Output* before_;
+};
+
+// The output this thread writes through; a thread of a run has one (OutputScope).
+Output& current_output();
+
+// True once standard output has failed in this thread's run: nothing more is analysed.
+inline bool output_failed() {
+  return current_output().failed;
+}
 
 // What one file would write, held back while the files before it are still being printed: its
 // bytes in order, cut into pieces for standard output, for standard error (error lines, and other
@@ -59,9 +88,6 @@ void report_record(FileRecord record, long long raw_bytes);
 
 // The same for the record of a file analysed at level 2 or 3, made from its result.
 void record_result(const FileResult& result);
-
-// Clears the state of a run: no errors, nothing pending, standard output not yet failed.
-void begin_output();
 
 // Called after each progress letter: flushes standard output when at least 50 ms have passed
 // since the last flush, so the letter line keeps growing without a system call per picture.

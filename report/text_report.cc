@@ -95,7 +95,7 @@ void print_file_end(const FileResult& result) {
   } else {
     // The letters are shown whole before the rest of the report.
     finish_progress();
-    if (output_failed) return;
+    if (output_failed()) return;
     report_pictures(result);
   }
   write_error_lines(result);
@@ -111,10 +111,11 @@ struct TextFileWriter : FileWriter {
 };
 
 struct TextWriter : ReportWriter {
-  void begin_run() override { header_pending = true; }
+  void begin_run() override { current_output().header_pending = true; }
   std::unique_ptr<FileWriter> file_writer() override { return std::make_unique<TextFileWriter>(); }
   void end_run() override {
-    if (record_count() > 1 && !output_failed) print_summary();
+    Output& output = current_output();
+    if (record_count(output.summary) > 1 && !output.failed) print_summary(output.summary);
   }
 };
 

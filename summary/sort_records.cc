@@ -14,9 +14,9 @@
 // ratio away), so one cursor walks down the buckets. Each step takes one position out of a bucket
 // and puts at most one back into the same bucket, so the buckets can share one fixed array. The
 // exchanges are made on row numbers, and the records moved once at the end.
-void sort_records(long long first, long long last) {
+void sort_records(SummaryTable& table, long long first, long long last) {
   if (last - first < 1) return;
-  FileRecord* const rows = &file_records[static_cast<std::size_t>(first)];
+  FileRecord* const rows = &table.file_records[static_cast<std::size_t>(first)];
   const std::size_t count = static_cast<std::size_t>(last - first + 1);
 
   // Distinct ratios, largest first, and each row's bucket.

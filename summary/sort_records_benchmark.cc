@@ -7,26 +7,27 @@
 
 namespace {
 
-void fill_table(std::size_t rows, unsigned distinct_ratios) {
+void fill_table(SummaryTable& table, std::size_t rows, unsigned distinct_ratios) {
   std::mt19937 random(1);
-  reset_summary();
+  table = SummaryTable{};
   for (std::size_t i = 0; i < rows; ++i) {
     FileRecord record;
     record.name = "CLIP" + std::to_string(i) + ".MPG";
     record.ratio = static_cast<long long>(random() % distinct_ratios);
-    append_record(std::move(record), 0);
+    append_record(table, std::move(record), 0);
   }
 }
 
 void sort_records_table(benchmark::State& state) {
   const std::size_t rows = static_cast<std::size_t>(state.range(0));
   const unsigned distinct = static_cast<unsigned>(state.range(1));
+  SummaryTable table;
   for (auto _ : state) {
     state.PauseTiming();
-    fill_table(rows, distinct);
+    fill_table(table, rows, distinct);
     state.ResumeTiming();
-    sort_records(0, record_count() - 1);
-    benchmark::DoNotOptimize(file_records.data());
+    sort_records(table, 0, record_count(table) - 1);
+    benchmark::DoNotOptimize(table.file_records.data());
   }
 }
 

@@ -10,28 +10,29 @@
 
 namespace {
 
-void fill_records(const std::vector<long long>& ratios) {
-  reset_summary();
+SummaryTable filled_table(const std::vector<long long>& ratios) {
+  SummaryTable table;
   for (std::size_t i = 0; i < ratios.size(); ++i) {
     FileRecord record;
     record.name = "row" + std::to_string(i);
     record.ratio = ratios[i];
-    append_record(record, 0);
+    append_record(table, record, 0);
   }
+  return table;
 }
 
 std::vector<std::string> sorted_names(const std::vector<long long>& ratios) {
-  fill_records(ratios);
-  sort_records(0, record_count() - 1);
+  SummaryTable table = filled_table(ratios);
+  sort_records(table, 0, record_count(table) - 1);
   std::vector<std::string> names;
-  for (const FileRecord& record : file_records) names.push_back(record.name);
+  for (const FileRecord& record : table.file_records) names.push_back(record.name);
   return names;
 }
 
 // The selection sort as defined, for comparison.
 std::vector<std::string> selection_sorted_names(const std::vector<long long>& ratios) {
-  fill_records(ratios);
-  std::vector<FileRecord>& rows = file_records;
+  SummaryTable table = filled_table(ratios);
+  std::vector<FileRecord>& rows = table.file_records;
   for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
     std::size_t best = i;
     for (std::size_t j = i + 1; j < rows.size(); ++j) {

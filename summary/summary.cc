@@ -7,37 +7,29 @@
 
 #include "summary/text.h"
 
-std::vector<FileRecord> file_records;
-long long total_raw_bytes = 0;
-
-void reset_summary() {
-  file_records.clear();
-  total_raw_bytes = 0;
+void append_record(SummaryTable& table, FileRecord record, long long raw_bytes) {
+  table.file_records.push_back(std::move(record));
+  table.total_raw_bytes += raw_bytes;
 }
 
-void append_record(FileRecord record, long long raw_bytes) {
-  file_records.push_back(std::move(record));
-  total_raw_bytes += raw_bytes;
-}
-
-SummaryTotals order_summary() {
-  sort_records(0, record_count() - 1);
+SummaryTotals order_summary(SummaryTable& table) {
+  sort_records(table, 0, record_count(table) - 1);
   SummaryTotals totals;
-  for (const FileRecord& row : file_records) totals.file_bytes += row.file_bytes;
-  totals.raw_bytes = total_raw_bytes;
-  totals.ratio = totals.file_bytes == 0 ? 0 : total_raw_bytes / totals.file_bytes;
+  for (const FileRecord& row : table.file_records) totals.file_bytes += row.file_bytes;
+  totals.raw_bytes = table.total_raw_bytes;
+  totals.ratio = totals.file_bytes == 0 ? 0 : table.total_raw_bytes / totals.file_bytes;
   return totals;
 }
 
-void print_summary() {
+void print_summary(SummaryTable& table) {
   std::printf("\n*********************************************************\n\n");
   std::printf("MPEG Files (Ordered by Compression)\n");
   std::printf("-----------------------------------\n");
   std::printf("Filename        Filesize   Resolution  #Frames  Types  Compression\n");
   std::printf("--------        --------   ----------  -------  -----  -----------\n");
-  const SummaryTotals totals = order_summary();
+  const SummaryTotals totals = order_summary(table);
   // "%-17s%-10ld%-14s%-8d%-10s%d\n", each field followed by a space where it fills its column.
-  for (const FileRecord& row : file_records) {
+  for (const FileRecord& row : table.file_records) {
     std::printf("%s%s%s%s%s%lld\n", pad_column(printable_name(row.name), 17).c_str(),
                 pad_column(std::to_string(row.file_bytes), 10).c_str(),
                 pad_column(row.resolution, 14).c_str(),

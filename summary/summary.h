@@ -15,27 +15,25 @@ struct FileRecord {
   std::string file;          // the argument that named the file
 };
 
-// The records of every file analysed at level 2 or 3, in the order they were analysed.
-extern std::vector<FileRecord> file_records;
-
-// Sum of the raw sizes of every recorded file.
-extern long long total_raw_bytes;
+// The table of a run: the records of every file analysed at level 2 or 3, in the order they were
+// analysed, and the sum of their raw sizes.
+struct SummaryTable {
+  std::vector<FileRecord> file_records;
+  long long total_raw_bytes = 0;
+};
 
 // Returns the number of records in the table.
-inline long long record_count() {
-  return static_cast<long long>(file_records.size());
+inline long long record_count(const SummaryTable& table) {
+  return static_cast<long long>(table.file_records.size());
 }
 
-// Clears the table and its totals before a run.
-void reset_summary();
-
 // Appends a file's record and adds its raw size to total_raw_bytes.
-void append_record(FileRecord record, long long raw_bytes);
+void append_record(SummaryTable& table, FileRecord record, long long raw_bytes);
 
 // Orders rows first to last (inclusive) by ratio, largest first, into exactly the order that a
 // selection sort leaves: at each position the earliest row of largest ratio among the rest is
 // exchanged with the row there, so equal rows do not keep their order. Costs O(n log n).
-void sort_records(long long first, long long last);
+void sort_records(SummaryTable& table, long long first, long long last);
 
 // The totals of the table: the file bytes of every row, their raw bytes, and the compression.
 struct SummaryTotals {
@@ -46,7 +44,7 @@ struct SummaryTotals {
 
 // Orders the table as the summary shows it and returns its totals: what the printed table and
 // every format's summary are made from.
-SummaryTotals order_summary();
+SummaryTotals order_summary(SummaryTable& table);
 
 // Prints the ordered table and the totals to standard output.
-void print_summary();
+void print_summary(SummaryTable& table);

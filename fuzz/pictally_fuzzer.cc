@@ -28,8 +28,7 @@ namespace {
 void analyze_bytes(const char* name, const std::uint8_t* data, std::size_t size,
                    std::size_t block_size, long long fails_at = -1,
                    const ReportWriter& writer = text_report) {
-  ByteStream stream = memory_byte_stream(data, size, block_size);
-  stream.memory_fails_at = fails_at;
+  ByteStream stream = memory_byte_stream(data, size, block_size, fails_at);
   analyze_input(name, stream, writer);
 }
 
@@ -46,7 +45,7 @@ void demux_bytes(const std::uint8_t* data, std::size_t size, std::size_t block_s
       continue;
     }
     Demux demux;
-    open_demux(demux, input, kind);
+    open_demux(demux, std::move(input), kind);
     ByteStream video = demux_byte_stream(demux);
     analyze_input("demux.mpg", video, *writer);
   }

@@ -42,8 +42,7 @@ TEST(byte_stream, a_failed_read_ends_the_stream_where_it_failed_and_says_why) {
   for (const long long fails_at : {0LL, 1LL, 7LL, 64LL, 99LL}) {
     for (std::size_t block : {std::size_t{1}, std::size_t{8}, std::size_t{1000}}) {
       SCOPED_TRACE("fails at " + std::to_string(fails_at) + ", block " + std::to_string(block));
-      ByteStream stream = memory_byte_stream(data.data(), data.size(), block);
-      stream.memory_fails_at = fails_at;
+      ByteStream stream = memory_byte_stream(data.data(), data.size(), block, fails_at);
       EXPECT_EQ(read_all(stream).size(), static_cast<std::size_t>(fails_at));
       EXPECT_EQ(position(stream), fails_at);
       EXPECT_EQ(stream.read_error, "Input/output error");

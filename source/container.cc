@@ -2,6 +2,7 @@
 #include "source/container.h"
 
 #include <cstring>
+#include <memory>
 
 #include "scan/code_values.h"
 
@@ -18,23 +19,31 @@ bool syncs_recur(const unsigned char* bytes, std::size_t size, std::size_t offse
   return true;
 }
 
-// The video block source of a demux: fills `buffer` (the demux's own) by steps of its container
-// until it is nearly full or the file ends.
-std::size_t next_video_block(void* source, unsigned char*, std::size_t, std::string& error) {
-  Demux& demux = *static_cast<Demux*>(source);
-  demux.out_size = 0;
-  // A step passes on at most one transport packet or one block's worth of PES payload, which
-  // room_left bounds; stopping with a packet's room left keeps every step inside the block.
-  while (!demux.ended && room_left(demux) >= largest_packet_bytes) {
-    const bool more = demux.kind == ContainerKind::transport ? step_transport_stream(demux)
-                                                             : step_program_stream(demux);
-    if (!more) demux.ended = true;
-    // The letters stay live on a pipe: what is there goes on before the file is read again.
-    if (demux.out_size != 0 && demux.input.cursor == demux.input.limit) break;
+// The video of a demux as a source: fills the demux's own buffer by steps of its container until
+// it is nearly full or the file ends.
+class DemuxVideo final : public ByteSource {
+ public:
+  explicit DemuxVideo(Demux& demux) : demux_(demux) {}
+
+  std::size_t read(unsigned char*, std::size_t, long long, std::string& error) override {
+    Demux& demux = demux_;
+    demux.out_size = 0;
+    // A step passes on at most one transport packet or one block's worth of PES payload, which
+    // room_left bounds; stopping with a packet's room left keeps every step inside the block.
+    while (!demux.ended && room_left(demux) >= largest_packet_bytes) {
+      const bool more = demux.kind == ContainerKind::transport ? step_transport_stream(demux)
+                                                               : step_program_stream(demux);
+      if (!more) demux.ended = true;
+      // The letters stay live on a pipe: what is there goes on before the file is read again.
+      if (demux.out_size != 0 && demux.input.cursor == demux.input.limit) break;
+    }
+    if (demux.ended) error = demux.input.read_error;
+    return demux.out_size;
   }
-  if (demux.ended) error = demux.input.read_error;
-  return demux.out_size;
-}
+
+ private:
+  Demux& demux_;
+};
 
 }  // namespace
 
@@ -78,25 +87,22 @@ ContainerKind detect_container(ByteStream& input) {
   return ContainerKind::elementary;
 }
 
-void open_demux(Demux& demux, const ByteStream& input, ContainerKind kind) {
-  demux.input = input;
+void open_demux(Demux& demux, ByteStream&& input, ContainerKind kind) {
+  demux.input = std::move(input);
   demux.kind = kind;
   demux.out.assign(file_block_size, 0);
   if (kind == ContainerKind::transport) {
-    const std::size_t size = static_cast<std::size_t>(input.limit - input.block);
-    const bool prefixed = !syncs_recur(input.block, size, 0, transport_packet_bytes);
+    const ByteStream& file = demux.input;
+    const std::size_t size = static_cast<std::size_t>(file.limit - file.block);
+    const bool prefixed = !syncs_recur(file.block, size, 0, transport_packet_bytes);
     demux.packet_size = prefixed ? largest_packet_bytes : transport_packet_bytes;
     demux.prefix = prefixed ? transport_prefix_bytes : 0;
   }
 }
 
 ByteStream demux_byte_stream(Demux& demux) {
-  ByteStream stream;
-  stream.buffer = demux.out.data();
-  stream.block_size = demux.out.size();
-  stream.block = stream.cursor = stream.limit = stream.buffer;
-  stream.read_source = next_video_block;
-  stream.source = &demux;
+  ByteStream stream =
+      source_byte_stream(std::make_unique<DemuxVideo>(demux), demux.out.data(), demux.out.size());
   stream.container = static_cast<int>(demux.kind);
   stream.container_input = &demux.input;
   return stream;

@@ -68,8 +68,9 @@ struct Demux {
 // reads if need be; consumes nothing.
 ContainerKind detect_container(ByteStream& input);
 
-// Starts reading the video out of a container of `kind` whose file stream is `input`.
-void open_demux(Demux& demux, const ByteStream& input, ContainerKind kind);
+// Starts reading the video out of a container of `kind` whose file stream is `input`, which the
+// demux takes.
+void open_demux(Demux& demux, ByteStream&& input, ContainerKind kind);
 
 // A stream over the video of an open demux, whose bytes and positions are those of the video
 // elementary stream.

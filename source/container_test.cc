@@ -30,7 +30,7 @@ Bytes demuxed(const Bytes& container, std::size_t block, ContainerKind* kind = n
     return out;
   }
   Demux demux;
-  open_demux(demux, input, found);
+  open_demux(demux, std::move(input), found);
   ByteStream stream = demux_byte_stream(demux);
   for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) {
     out.push_back(static_cast<unsigned char>(byte));

@@ -92,18 +92,9 @@ void process_file(const std::string& argument, const ReportWriter& writer, bool 
     report_failure(writer, argument, FileEnd::cannot_open);
     return;
   }
-  const ContainerKind kind = demux ? detect_container(stream) : ContainerKind::elementary;
-  if (kind == ContainerKind::elementary) {
-    if (demux) stream.container = static_cast<int>(kind);
-    analyze_input(argument, stream, writer);
-  } else {
-    // The analysis reads the video; the demux reads the file.
-    Demux container;
-    open_demux(container, std::move(stream), kind);
-    ByteStream video = demux_byte_stream(container);
-    analyze_input(argument, video, writer);
-    close_byte_stream(container.input);
-  }
+  // With --demux the analysis reads the video inside a container, whose reader reads the file.
+  if (demux) stream = demux_byte_stream(std::move(stream));
+  analyze_input(argument, stream, writer);
   close_byte_stream(stream);
   check_output();
 }

@@ -38,15 +38,7 @@ void demux_bytes(const std::uint8_t* data, std::size_t size, std::size_t block_s
   for (const ReportWriter* writer : {&text_report, &json_report}) {
     begin_run();
     report_level = 3;
-    ByteStream input = memory_byte_stream(data, size, block_size);
-    const ContainerKind kind = detect_container(input);
-    if (kind == ContainerKind::elementary) {
-      analyze_input("demux.mpg", input, *writer);
-      continue;
-    }
-    Demux demux;
-    open_demux(demux, std::move(input), kind);
-    ByteStream video = demux_byte_stream(demux);
+    ByteStream video = demux_byte_stream(memory_byte_stream(data, size, block_size));
     analyze_input("demux.mpg", video, *writer);
   }
 }

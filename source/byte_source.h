@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
+
+struct ContainerModule;
 
 // A source of bytes under a byte stream, asked for one block at a time. The stream counts the
 // bytes itself; a source only fills the buffers it is given.
@@ -23,4 +26,12 @@ class ByteSource {
   // The regular file that the source reads at offsets, which other threads may read at offsets
   // as well; null for anything else (a pipe, memory, a container's video).
   virtual InputFile* regular_file() { return nullptr; }
+
+  // With --demux, the container the bytes come out of, as the table of containers lists it (the
+  // elementary module for a stream read as it is); null without --demux.
+  virtual const ContainerModule* container() const { return nullptr; }
+
+  // The bytes of its file that a container's reader has read so far; none where the bytes handed
+  // out are the file's own.
+  virtual std::optional<long long> container_input_bytes() const { return std::nullopt; }
 };

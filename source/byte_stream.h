@@ -20,10 +20,6 @@ struct ByteStream {
   long long block_start = 0;              // stream position of the first byte of the block
   bool at_end = false;                    // the input is exhausted; never read it again
   std::string read_error;                 // the system's message when a read failed, else empty
-  // With --demux: the kind of container the bytes come out of (see container.h), and the stream
-  // of the file itself; -1 and null otherwise.
-  int container = -1;
-  const ByteStream* container_input = nullptr;
 };
 
 #if defined(PICTALLY_BYTEWISE)

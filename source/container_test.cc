@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,10 @@ Bytes video() {
 // What --demux reads out of `container`, handed out in blocks of `block` bytes, and the kind it
 // took the bytes for.
 Bytes demuxed(const Bytes& container, std::size_t block, ContainerKind* kind = nullptr) {
-  ByteStream input = memory_byte_stream(container.data(), container.size(), block);
-  const ContainerKind found = detect_container(input);
-  if (kind != nullptr) *kind = found;
+  ByteStream stream =
+      demux_byte_stream(memory_byte_stream(container.data(), container.size(), block));
+  if (kind != nullptr) *kind = static_cast<ContainerKind>(container_kind(stream));
   Bytes out;
-  if (found == ContainerKind::elementary) {
-    for (int byte = read_byte(input); byte != -1; byte = read_byte(input)) out.push_back(byte);
-    return out;
-  }
-  Demux demux;
-  open_demux(demux, std::move(input), found);
-  ByteStream stream = demux_byte_stream(demux);
   for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) {
     out.push_back(static_cast<unsigned char>(byte));
   }
@@ -344,6 +338,42 @@ TEST(container, a_transport_stream_without_video_or_cut_anywhere_gives_what_it_h
     const Bytes out = demuxed(piece(s, 0, cut), 1000);
     ASSERT_LE(out.size(), es.size());
     EXPECT_EQ(out, piece(es, 0, out.size()));
+  }
+}
+
+TEST(container, each_kind_of_the_table_is_told_by_its_own_probe_alone) {
+  // ffmpeg's muxers made them (testdata/README.md): mpeg an MPEG-1 system stream, vob an MPEG-2
+  // program stream, mpegts a transport stream, of 192-byte packets in its m2ts mode.
+  struct Case {
+    const char* file;
+    ContainerKind kind;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"containers/bars.mpg", ContainerKind::system, "system"},
+      {"containers/bars.vob", ContainerKind::program, "program"},
+      {"containers/bars.ts", ContainerKind::transport, "transport"},
+      {"containers/mpeg2.m2ts", ContainerKind::transport, "transport"},
+      {"bars.m1v", ContainerKind::elementary, "elementary"},
+  };
+  const std::filesystem::path testdata = PICTALLY_TESTDATA;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ByteStream stream;
+    ASSERT_TRUE(open_byte_stream(stream, (testdata / c.file).string().c_str()));
+    const ContainerModule& module = detect_container(stream);
+    EXPECT_EQ(module.kind, c.kind);
+    EXPECT_STREQ(module.name, c.name);
+    EXPECT_STREQ(container_name(c.kind), c.name);
+    EXPECT_EQ(position(stream), 0);
+    // No other container's probe takes the file, so the order of the table decides nothing
+    // among them.
+    const auto size = static_cast<std::size_t>(stream.limit - stream.block);
+    for (const ContainerModule& other : container_modules) {
+      if (other.kind == c.kind || other.kind == ContainerKind::elementary) continue;
+      EXPECT_FALSE(other.probe(stream.block, size)) << other.name;
+    }
+    close_byte_stream(stream);
   }
 }
 

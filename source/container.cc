@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "scan/code_values.h"
+#include "scan/prefix_scan.h"
 
 namespace {
 
@@ -81,28 +82,34 @@ long long container_bytes(const ByteStream& stream, long long scan_end) {
 }
 
 void pass_on_video(VideoBlock& video, const unsigned char* bytes, std::size_t size) {
-  std::size_t at = 0;
-  // Until the first sequence-header code, bytes are looked at one by one and dropped; the code
+  const unsigned char* at = bytes;
+  const unsigned char* const end = bytes + size;
+  // Until the first sequence-header code the payload is searched for prefixes and dropped, the
+  // zero run carried from piece to piece as the prefix search carries it from block to block;
+  // after_prefix carries a prefix whose value is the first byte of the next piece. The code
   // itself is passed on whole, its prefix with two zero bytes.
-  while (!video.started && at < size) {
-    const unsigned char byte = bytes[at++];
-    if (video.after_prefix && byte == sequence_header_code) {
-      static const unsigned char code[4] = {0x00, 0x00, 0x01, sequence_header_code};
-      std::memcpy(video.bytes + video.size, code, sizeof code);
-      video.size += sizeof code;
-      video.started = true;
-    } else if (byte == 0x01 && video.zeros >= 2) {
-      video.after_prefix = true;
-      video.zeros = 0;
-      continue;
-    } else {
-      video.zeros = byte == 0x00 ? video.zeros + 1 : 0;
+  while (!video.started && at != end) {
+    if (video.after_prefix) {
+      video.after_prefix = false;
+      if (*at == sequence_header_code) {
+        static const unsigned char code[4] = {0x00, 0x00, 0x01, sequence_header_code};
+        std::memcpy(video.bytes + video.size, code, sizeof code);
+        video.size += sizeof code;
+        video.started = true;
+        ++at;
+        break;
+      }
+      // Another value: the search goes on from it, the 0x01 before it having ended the run.
     }
-    video.after_prefix = false;
+    const unsigned char* const after = find_prefix(at, end, video.zeros);
+    if (after == nullptr) return;
+    at = after;
+    video.zeros = 0;
+    video.after_prefix = true;
   }
-  if (!video.started || at == size) return;
-  std::memcpy(video.bytes + video.size, bytes + at, size - at);
-  video.size += size - at;
+  if (!video.started || at == end) return;
+  std::memcpy(video.bytes + video.size, at, static_cast<std::size_t>(end - at));
+  video.size += static_cast<std::size_t>(end - at);
 }
 
 ContainerReader::ContainerReader(const ContainerModule& of, ByteStream&& input)

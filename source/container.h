@@ -67,8 +67,10 @@ struct VideoBlock {
   unsigned char* bytes = nullptr;  // the byte stream's buffer, being filled
   std::size_t size = 0;            // bytes filled
   std::size_t capacity = 0;
-  // Until the first sequence-header code has been passed on: the zero bytes just before, and
-  // whether the byte before was the 0x01 of a prefix.
+  // Until the first sequence-header code has been passed on, the search for it, carried from
+  // one piece of payload to the next: the zero bytes that end the payload so far, as the prefix
+  // search carries them, and whether its last byte was the 0x01 of a prefix, whose value is
+  // then the next piece's first byte.
   bool started = false;
   int zeros = 0;
   bool after_prefix = false;

@@ -33,6 +33,61 @@ Bytes demuxed(const Bytes& container, std::size_t block, ContainerKind* kind = n
   return out;
 }
 
+// What pass_on_video makes of `payload` handed to it in pieces that end at `cuts`.
+Bytes passed_on(const Bytes& payload, const std::vector<std::size_t>& cuts) {
+  Bytes block(payload.size() + 4);
+  VideoBlock video;
+  video.bytes = block.data();
+  video.capacity = block.size() + 4;  // room_left keeps the four bytes of a code back
+  std::size_t from = 0;
+  for (const std::size_t to : cuts) {
+    pass_on_video(video, payload.data() + from, to - from);
+    from = to;
+  }
+  pass_on_video(video, payload.data() + from, payload.size() - from);
+  block.resize(video.size);
+  return block;
+}
+
+TEST(container, video_starts_at_its_first_sequence_header_code_wherever_the_payload_is_cut) {
+  // Payloads with other codes and near misses before the sequence-header code (0xB3), and where
+  // its value byte stands (0 when there is none): the video is its code, then what follows it.
+  struct Case {
+    const char* name;
+    Bytes payload;
+    std::size_t value_at;
+  };
+  const Case cases[] = {
+      {"a prefix whose value is 0x00 begins the next",
+       {0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0xB3, 0x11},
+       6},
+      {"a longer zero run", {0x07, 0x00, 0x00, 0x00, 0x00, 0x01, 0xB3, 0x22, 0x00}, 6},
+      {"one zero byte makes no prefix", {0x00, 0x01, 0xB3, 0x00, 0x00, 0x01, 0xB3, 0x33}, 6},
+      {"another code first", {0x00, 0x00, 0x01, 0xB5, 0x01, 0xB3, 0x00, 0x00, 0x01, 0xB3}, 9},
+      {"a prefix twice over",
+       {0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0xB3, 0x00, 0x00, 0x01},
+       7},
+      {"none", {0x00, 0x00, 0x01, 0xB5, 0xB3, 0x00, 0x00, 0x01}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes expected;
+    if (c.value_at != 0) {
+      expected = {0x00, 0x00, 0x01, 0xB3};
+      expected.insert(expected.end(), c.payload.begin() + static_cast<long>(c.value_at) + 1,
+                      c.payload.end());
+    }
+    // Whole, cut in two anywhere, and a byte at a time.
+    std::vector<std::size_t> bytewise;
+    for (std::size_t cut = 0; cut <= c.payload.size(); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      EXPECT_EQ(passed_on(c.payload, {cut}), expected);
+      bytewise.push_back(cut);
+    }
+    EXPECT_EQ(passed_on(c.payload, bytewise), expected);
+  }
+}
+
 // --- Program and system streams ---
 
 // An MPEG-1 pack header: '0010', the system clock reference and mux rate with their markers.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "scan/prefix_scan.h"
 #include "source/container.h"
 
 namespace {
@@ -119,14 +120,11 @@ bool ProgramStream::step() {
 // block, as the first-start-code check would find it: `end` when the block ends after the code,
 // null when the first code is another or the block holds none whole.
 const unsigned char* after_first_pack_code(const unsigned char* bytes, std::size_t size) {
+  const unsigned char* const end = bytes + size;
   int zeros = 0;
-  for (std::size_t at = 0; at + 1 < size; ++at) {
-    if (bytes[at] == 0x01 && zeros >= 2) {
-      return bytes[at + 1] == pack_start_code ? bytes + at + 2 : nullptr;
-    }
-    zeros = bytes[at] == 0x00 ? zeros + 1 : 0;
-  }
-  return nullptr;
+  const unsigned char* const value = find_prefix(bytes, end, zeros);
+  if (value == nullptr || value == end || *value != pack_start_code) return nullptr;
+  return value + 1;
 }
 
 }  // namespace

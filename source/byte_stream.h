@@ -44,8 +44,8 @@ bool open_byte_stream(ByteStream& stream, const char* path,
 ByteStream memory_byte_stream(const unsigned char* data, std::size_t size, std::size_t block_size,
                               long long fails_at = -1);
 
-// Makes a stream over a source of its own, which fills `buffer` (of `block_size` bytes, and kept
-// alive by the source) with each block.
+// Makes a stream over a source of its own, which fills `buffer` (of `block_size` bytes, and alive
+// as long as the source) with each block.
 ByteStream source_byte_stream(std::unique_ptr<ByteSource> source, unsigned char* buffer,
                               std::size_t block_size);
 

@@ -29,6 +29,7 @@ TEST(byte_stream, hands_out_every_byte_then_the_end) {
   for (std::size_t block = 1; block <= 6; ++block) {
     SCOPED_TRACE("block size " + std::to_string(block));
     ByteStream stream = memory_byte_stream(data.data(), data.size(), block);
+    EXPECT_EQ(regular_file(stream), nullptr);  // memory is never read by other threads
     EXPECT_EQ(read_all(stream), expected);
     // The end stays the end, and the position stays at the size.
     EXPECT_EQ(read_byte(stream), -1);
@@ -59,6 +60,7 @@ TEST(byte_stream, reads_a_file_over_several_blocks) {
 
   ByteStream stream;
   ASSERT_TRUE(open_byte_stream(stream, path.string().c_str()));
+  EXPECT_NE(regular_file(stream), nullptr);
   const std::vector<int> bytes = read_all(stream);
   close_byte_stream(stream);
   ASSERT_EQ(bytes.size(), content.size());

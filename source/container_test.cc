@@ -428,7 +428,12 @@ TEST(container, each_kind_of_the_table_is_told_by_its_own_probe_alone) {
       if (other.kind == c.kind || other.kind == ContainerKind::elementary) continue;
       EXPECT_FALSE(other.probe(stream.block, size)) << other.name;
     }
-    close_byte_stream(stream);
+    // The video of a container is read by its reader alone; a bare file stays one that other
+    // threads may read at offsets.
+    ByteStream video = demux_byte_stream(std::move(stream));
+    EXPECT_EQ(container_kind(video), static_cast<int>(c.kind));
+    EXPECT_EQ(regular_file(video) != nullptr, c.kind == ContainerKind::elementary);
+    close_byte_stream(video);
   }
 }
 

@@ -60,15 +60,15 @@ long long read_file_at(void* source, unsigned char* buffer, std::size_t size, lo
 ScanPlan plan_for(ByteStream& stream, const RunSettings& run) {
   ScanPlan plan;
   const int scan_threads = run.threads;
-  if (scan_threads > 1 && current_capture() == nullptr && stream.file.handle != -1 &&
-      stream.file.positional && stream.read_source == nullptr &&
-      input_size(stream.file) >= parallel_scan_min_bytes) {
+  InputFile* const file = regular_file(stream);
+  if (scan_threads > 1 && current_capture() == nullptr && file != nullptr &&
+      input_size(*file) >= parallel_scan_min_bytes) {
     plan.threads = scan_threads;
     // Segments of 2 MiB on few processors, 1 MiB on many: read in pieces, their size no longer
     // decides the memory, and 1 to 4 MiB measured the same.
     plan.segment_bytes = std::size_t{scan_threads <= 4 ? 2u : 1u} << 20;
     plan.read_at = read_file_at;
-    plan.source = &stream.file;
+    plan.source = file;
   }
   plan.stop = &current_output().failed;
   plan.before_read = progress_before_read;
@@ -87,23 +87,13 @@ void report_failure(FileWriter& writer, const std::string& argument, FileEnd why
 
 void process_file(const std::string& argument, FileWriter& writer, const RunSettings& run) {
   ByteStream stream;
-  if (!open_byte_stream(stream, argument.c_str())) {
+  if (!open_byte_stream(stream, argument.c_str(), progress_before_read)) {
     report_failure(writer, argument, FileEnd::cannot_open);
     return;
   }
-  stream.before_read = progress_before_read;
-  const ContainerKind kind = run.demux ? detect_container(stream) : ContainerKind::elementary;
-  if (kind == ContainerKind::elementary) {
-    if (run.demux) stream.container = static_cast<int>(kind);
-    analyze_input(argument, stream, writer, run);
-  } else {
-    // The analysis reads the video; the demux reads the file.
-    Demux container;
-    open_demux(container, stream, kind);
-    ByteStream video = demux_byte_stream(container);
-    analyze_input(argument, video, writer, run);
-    stream = container.input;
-  }
+  // With --demux the analysis reads the video inside a container, whose reader reads the file.
+  if (run.demux) stream = demux_byte_stream(std::move(stream));
+  analyze_input(argument, stream, writer, run);
   close_byte_stream(stream);
   check_output();
 }

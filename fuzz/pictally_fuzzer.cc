@@ -33,8 +33,7 @@ FileObserver unwatched;
 void analyze_bytes(ReportWriter& writer, const RunSettings& run, const char* name,
                    const std::uint8_t* data, std::size_t size, std::size_t block_size,
                    long long fails_at = -1) {
-  ByteStream stream = memory_byte_stream(data, size, block_size);
-  stream.memory_fails_at = fails_at;
+  ByteStream stream = memory_byte_stream(data, size, block_size, fails_at);
   analyze_input(name, stream, *writer.file_writer(), run);
 }
 
@@ -47,15 +46,7 @@ void demux_bytes(const std::uint8_t* data, std::size_t size, std::size_t block_s
     const std::unique_ptr<ReportWriter> writer = make();
     RunSettings run;
     run.demux = true;
-    ByteStream input = memory_byte_stream(data, size, block_size);
-    const ContainerKind kind = detect_container(input);
-    if (kind == ContainerKind::elementary) {
-      analyze_input("demux.mpg", input, *writer->file_writer(), run);
-      continue;
-    }
-    Demux demux;
-    open_demux(demux, input, kind);
-    ByteStream video = demux_byte_stream(demux);
+    ByteStream video = demux_byte_stream(memory_byte_stream(data, size, block_size));
     analyze_input("demux.mpg", video, *writer->file_writer(), run);
   }
 }

@@ -1,5 +1,9 @@
-// Block reading for the byte stream, from a file or from memory.
+// Block reading for the byte stream, and the sources it reads: files, pipes and memory.
 #include "source/byte_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "scan/prefix_scan.h"
 
@@ -10,83 +14,115 @@ namespace {
 // each block out of the page cache at its full speed.
 alignas(64) thread_local unsigned char file_block[file_block_size];
 
+// An opened input: a regular file, each read at the position the stream has reached, so that the
+// count is the bytes read whatever happens to the file meanwhile; or a pipe, FIFO or terminal,
+// read as it comes, where a read may wait for a writer. The platform's read tells the two apart.
+class FileSource final : public ByteSource {
+ public:
+  FileSource(const InputFile& file, void (*before_read)(bool may_wait))
+      : file_(file), before_read_(before_read) {}
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  ~FileSource() override { close_input_file(file_); }
+
+  std::size_t read(unsigned char* buffer, std::size_t size, long long at,
+                   std::string& error) override {
+    if (before_read_ != nullptr) before_read_(!file_.positional);
+    const long long got = read_input(file_, buffer, size, at, error);
+    return got < 0 ? 0 : static_cast<std::size_t>(got);
+  }
+
+  InputFile* regular_file() override { return file_.positional ? &file_ : nullptr; }
+
+ private:
+  InputFile file_;
+  void (*before_read_)(bool may_wait);
+};
+
 // The message of a read that fails in a stream over memory.
 constexpr const char* injected_error = "Input/output error";
 
-// Points the stream at the next block of its memory; returns its size.
-std::size_t next_memory_block(ByteStream& stream) {
-  std::size_t got = stream.memory_left < stream.block_size ? stream.memory_left : stream.block_size;
-  if (stream.memory_fails_at >= 0) {
-    // The block stops short of the failing position, and the read there fails.
-    const long long before = stream.memory_fails_at - stream.block_start;
-    if (before <= 0) {
-      stream.read_error = injected_error;
-      return 0;
-    }
-    if (static_cast<unsigned long long>(before) < got) got = static_cast<std::size_t>(before);
-  }
-  stream.block = stream.memory;
-  stream.memory += got;
-  stream.memory_left -= got;
-  return got;
-}
+// Bytes in memory, copied out block by block into the stream's buffer, which it holds; a read
+// fails at `fails_at`, if it is not -1.
+struct MemorySource final : ByteSource {
+  MemorySource(const unsigned char* bytes, std::size_t bytes_size, long long fails_at_position,
+               std::size_t block_size)
+      : data(bytes), data_size(bytes_size), fails_at(fails_at_position), block(block_size) {}
 
-// Reads the next block of the stream's file into its buffer; returns its size.
-std::size_t next_file_block(ByteStream& stream) {
-  if (stream.before_read != nullptr) stream.before_read(!stream.file.positional);
-  stream.block = stream.buffer;
-  // A positional read starts where the bytes handed out so far end, so the count is the bytes
-  // read whatever happens to the file meanwhile.
-  const long long got = read_input(stream.file, stream.buffer, stream.block_size,
-                                   stream.block_start, stream.read_error);
-  return got < 0 ? 0 : static_cast<std::size_t>(got);
-}
+  std::size_t read(unsigned char* buffer, std::size_t size, long long at,
+                   std::string& error) override {
+    const auto from = static_cast<std::size_t>(at);
+    std::size_t got = from < data_size ? std::min(size, data_size - from) : 0;
+    if (fails_at >= 0) {
+      // The block stops short of the failing position, and the read there fails.
+      const long long before = fails_at - at;
+      if (before <= 0) {
+        error = injected_error;
+        return 0;
+      }
+      if (static_cast<unsigned long long>(before) < got) got = static_cast<std::size_t>(before);
+    }
+    if (got != 0) std::memcpy(buffer, data + from, got);
+    return got;
+  }
+
+  const unsigned char* data;
+  std::size_t data_size;
+  long long fails_at;
+  std::vector<unsigned char> block;
+};
 
 }  // namespace
 
-bool open_byte_stream(ByteStream& stream, const char* path) {
+bool open_byte_stream(ByteStream& stream, const char* path, void (*before_read)(bool may_wait)) {
   stream = ByteStream{};
-  if (!open_input_file(path, stream.file)) return false;
-  stream.buffer = file_block;
-  stream.block_size = file_block_size;
-  stream.block = stream.cursor = stream.limit = file_block;
+  InputFile file;
+  if (!open_input_file(path, file)) return false;
+  stream = source_byte_stream(std::make_unique<FileSource>(file, before_read), file_block,
+                              file_block_size);
   return true;
 }
 
-ByteStream memory_byte_stream(const unsigned char* data, std::size_t size, std::size_t block_size) {
+ByteStream memory_byte_stream(const unsigned char* data, std::size_t size, std::size_t block_size,
+                              long long fails_at) {
+  // No block is longer than the bytes, nor shorter than one byte.
+  const std::size_t block = std::max<std::size_t>(1, std::min(block_size, size));
+  auto memory = std::make_unique<MemorySource>(data, size, fails_at, block);
+  unsigned char* const buffer = memory->block.data();
+  return source_byte_stream(std::move(memory), buffer, block);
+}
+
+ByteStream source_byte_stream(std::unique_ptr<ByteSource> source, unsigned char* buffer,
+                              std::size_t block_size) {
   ByteStream stream;
-  stream.memory = data;
-  stream.memory_left = size;
-  stream.block_size = block_size == 0 ? 1 : block_size;
-  stream.block = stream.cursor = stream.limit = data;
+  stream.source = std::move(source);
+  stream.buffer = buffer;
+  stream.block_size = block_size;
+  stream.block = stream.cursor = stream.limit = buffer;
   return stream;
 }
 
 void close_byte_stream(ByteStream& stream) {
-  close_input_file(stream.file);
+  stream.source.reset();
+  stream.at_end = true;
+}
+
+InputFile* regular_file(ByteStream& stream) {
+  return stream.source != nullptr ? stream.source->regular_file() : nullptr;
 }
 
 bool refill(ByteStream& stream) {
   stream.block_start += stream.limit - stream.block;
   std::size_t got = 0;
-  if (!stream.at_end) {
-    if (stream.read_source != nullptr) {
-      stream.block = stream.buffer;
-      got = stream.read_source(stream.source, stream.buffer, stream.block_size, stream.read_error);
-    } else if (stream.file.handle != -1) {
-      got = next_file_block(stream);
-    } else {
-      got = next_memory_block(stream);
-    }
+  if (!stream.at_end && stream.source != nullptr) {
+    got = stream.source->read(stream.buffer, stream.block_size, stream.block_start,
+                              stream.read_error);
   }
   // Only a read that returns nothing, or fails, ends the input: a short read of a pipe or of a
   // file that is still being written is followed by another.
-  if (got == 0) {
-    stream.at_end = true;
-    stream.block = stream.limit;
-  }
-  stream.cursor = stream.block;
-  stream.limit = stream.block + got;
+  if (got == 0) stream.at_end = true;
+  stream.block = stream.cursor = stream.buffer;
+  stream.limit = stream.buffer + got;
   return got != 0;
 }
 

@@ -2,19 +2,17 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "source/byte_source.h"
 
-// An input read in blocks. The stream counts the bytes it hands out itself, so a pipe or FIFO
-// reads exactly like a file, and a file that shrinks or grows while it is read counts exactly the
-// bytes that were read.
+// An input read in blocks from its source. The stream counts the bytes it hands out itself, so a
+// pipe or FIFO reads exactly like a file, and a file that shrinks or grows while it is read counts
+// exactly the bytes that were read.
 struct ByteStream {
-  InputFile file;                         // the open input, if the stream reads one
-  const unsigned char* memory = nullptr;  // over memory: the bytes not yet handed to a block
-  std::size_t memory_left = 0;
-  long long memory_fails_at = -1;         // over memory: a read fails here, if not -1 (tests)
-  unsigned char* buffer = nullptr;        // a file's block buffer
+  std::unique_ptr<ByteSource> source;     // what the blocks come from; null once closed
+  unsigned char* buffer = nullptr;        // where they are read to
   std::size_t block_size = 0;             // bytes asked for by each refill
   const unsigned char* block = nullptr;   // start of the current block
   const unsigned char* cursor = nullptr;  // next byte to hand out
@@ -22,19 +20,6 @@ struct ByteStream {
   long long block_start = 0;              // stream position of the first byte of the block
   bool at_end = false;                    // the input is exhausted; never read it again
   std::string read_error;                 // the system's message when a read failed, else empty
-  // Told before each read of a file, with true when the read may wait for a writer (a pipe,
-  // FIFO or terminal): the report shows what it holds before the program sleeps.
-  void (*before_read)(bool may_wait) = nullptr;
-  // A source of its own, such as a container's video, in place of a file or memory: fills the
-  // buffer with up to `size` bytes and returns how many, 0 at its end (with `error` set when a
-  // read failed).
-  std::size_t (*read_source)(void* source, unsigned char* buffer, std::size_t size,
-                             std::string& error) = nullptr;
-  void* source = nullptr;
-  // With --demux: the kind of container the bytes come out of (see container.h), and the stream
-  // of the file itself; -1 and null otherwise.
-  int container = -1;
-  const ByteStream* container_input = nullptr;
 };
 
 #if defined(PICTALLY_BYTEWISE)
@@ -46,15 +31,31 @@ constexpr std::size_t file_block_size = 8192;
 constexpr std::size_t file_block_size = std::size_t{256} << 10;
 #endif
 
-// Opens a file for reading. Returns false when it cannot be opened or is a folder.
-// Only one file stream is open at a time on a thread: they share the thread's block buffer.
-bool open_byte_stream(ByteStream& stream, const char* path);
+// Opens a file for reading: a regular file read at offsets, anything else (a pipe, FIFO or
+// terminal) as it comes. `before_read`, where given, is told before each read of the file, with
+// true when the read may wait for a writer, so that the report shows what it holds before the
+// program sleeps. Returns false when the file cannot be opened or is a folder. Only one file
+// stream is open at a time on a thread: they share the thread's block buffer.
+bool open_byte_stream(ByteStream& stream, const char* path,
+                      void (*before_read)(bool may_wait) = nullptr);
 
-// Makes a stream over bytes in memory, handed out in blocks of block_size bytes (at least 1).
-ByteStream memory_byte_stream(const unsigned char* data, std::size_t size, std::size_t block_size);
+// Makes a stream over bytes in memory, handed out in blocks of block_size bytes (at least 1). A
+// read fails at position `fails_at`, if it is not -1 (tests).
+ByteStream memory_byte_stream(const unsigned char* data, std::size_t size, std::size_t block_size,
+                              long long fails_at = -1);
 
-// Closes the file of a stream, if it has one.
+// Makes a stream over a source of its own, which fills `buffer` (of `block_size` bytes, and alive
+// as long as the source) with each block.
+ByteStream source_byte_stream(std::unique_ptr<ByteSource> source, unsigned char* buffer,
+                              std::size_t block_size);
+
+// Closes the source of a stream, and with it the file it reads, if any; the stream then reads as
+// ended.
 void close_byte_stream(ByteStream& stream);
+
+// The regular file that the stream reads at offsets, which other threads may read at offsets as
+// well; null for a pipe, memory or a container's video.
+InputFile* regular_file(ByteStream& stream);
 
 // Loads the next block. Returns false, with an empty block, when the input is exhausted or a read
 // failed (read_error then says why); the input is not asked again after that.

@@ -29,6 +29,7 @@ TEST(byte_stream, hands_out_every_byte_then_the_end) {
   for (std::size_t block = 1; block <= 6; ++block) {
     SCOPED_TRACE("block size " + std::to_string(block));
     ByteStream stream = memory_byte_stream(data.data(), data.size(), block);
+    EXPECT_EQ(regular_file(stream), nullptr);  // memory is never read by other threads
     EXPECT_EQ(read_all(stream), expected);
     // The end stays the end, and the position stays at the size.
     EXPECT_EQ(read_byte(stream), -1);
@@ -42,8 +43,7 @@ TEST(byte_stream, a_failed_read_ends_the_stream_where_it_failed_and_says_why) {
   for (const long long fails_at : {0LL, 1LL, 7LL, 64LL, 99LL}) {
     for (std::size_t block : {std::size_t{1}, std::size_t{8}, std::size_t{1000}}) {
       SCOPED_TRACE("fails at " + std::to_string(fails_at) + ", block " + std::to_string(block));
-      ByteStream stream = memory_byte_stream(data.data(), data.size(), block);
-      stream.memory_fails_at = fails_at;
+      ByteStream stream = memory_byte_stream(data.data(), data.size(), block, fails_at);
       EXPECT_EQ(read_all(stream).size(), static_cast<std::size_t>(fails_at));
       EXPECT_EQ(position(stream), fails_at);
       EXPECT_EQ(stream.read_error, "Input/output error");
@@ -60,6 +60,7 @@ TEST(byte_stream, reads_a_file_over_several_blocks) {
 
   ByteStream stream;
   ASSERT_TRUE(open_byte_stream(stream, path.string().c_str()));
+  EXPECT_NE(regular_file(stream), nullptr);
   const std::vector<int> bytes = read_all(stream);
   close_byte_stream(stream);
   ASSERT_EQ(bytes.size(), content.size());

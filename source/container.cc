@@ -1,128 +1,138 @@
-// Telling containers apart, and the block-by-block source over the video inside one.
+// The table of containers, telling them apart, and what their readers share: the fill of the
+// video block and the filter before the first sequence-header code.
 #include "source/container.h"
 
 #include <cstring>
+#include <memory>
 
 #include "scan/code_values.h"
+#include "scan/prefix_scan.h"
 
 namespace {
 
-// True when the block starts with a sync byte at `offset` that recurs at `step`-byte steps at
-// least four times.
-bool syncs_recur(const unsigned char* bytes, std::size_t size, std::size_t offset,
-                 std::size_t step) {
-  for (std::size_t k = 0; k <= 4; ++k) {
-    const std::size_t at = offset + k * step;
-    if (at >= size || bytes[at] != transport_sync_byte) return false;
-  }
+// Anything that no container's probe takes.
+bool probe_elementary_stream(const unsigned char*, std::size_t) {
   return true;
 }
 
-// The video block source of a demux: fills `buffer` (the demux's own) by steps of its container
-// until it is nearly full or the file ends.
-std::size_t next_video_block(void* source, unsigned char*, std::size_t, std::string& error) {
-  Demux& demux = *static_cast<Demux*>(source);
-  demux.out_size = 0;
-  // A step passes on at most one transport packet or one block's worth of PES payload, which
-  // room_left bounds; stopping with a packet's room left keeps every step inside the block.
-  while (!demux.ended && room_left(demux) >= largest_packet_bytes) {
-    const bool more = demux.kind == ContainerKind::transport ? step_transport_stream(demux)
-                                                             : step_program_stream(demux);
-    if (!more) demux.ended = true;
-    // The letters stay live on a pipe: what is there goes on before the file is read again.
-    if (demux.out_size != 0 && demux.input.cursor == demux.input.limit) break;
+// A stream of no container, read as it is with --demux: the file's own source, which says so.
+class BareStream final : public ByteSource {
+ public:
+  BareStream(const ContainerModule& module, std::unique_ptr<ByteSource> file)
+      : module_(module), file_(std::move(file)) {}
+
+  std::size_t read(unsigned char* buffer, std::size_t size, long long at,
+                   std::string& error) override {
+    return file_->read(buffer, size, at, error);
   }
-  if (demux.ended) error = demux.input.read_error;
-  return demux.out_size;
+  InputFile* regular_file() override { return file_->regular_file(); }
+  const ContainerModule* container() const override { return &module_; }
+
+ private:
+  const ContainerModule& module_;
+  std::unique_ptr<ByteSource> file_;
+};
+
+// The stream of the file itself, its block and position as they stand, told as elementary.
+ByteStream open_elementary_stream(const ContainerModule& module, ByteStream&& file) {
+  file.source = std::make_unique<BareStream>(module, std::move(file.source));
+  return std::move(file);
 }
 
 }  // namespace
 
+const std::array<ContainerModule, 4> container_modules = {{
+    {ContainerKind::transport, "transport", probe_transport_stream, open_transport_stream},
+    {ContainerKind::system, "system", probe_system_stream, open_program_stream},
+    {ContainerKind::program, "program", probe_program_stream, open_program_stream},
+    {ContainerKind::elementary, "elementary", probe_elementary_stream, open_elementary_stream},
+}};
+
 const char* container_name(ContainerKind kind) {
-  switch (kind) {
-    case ContainerKind::system:
-      return "system";
-    case ContainerKind::program:
-      return "program";
-    case ContainerKind::transport:
-      return "transport";
-    case ContainerKind::elementary:
-      break;
+  for (const ContainerModule& module : container_modules) {
+    if (module.kind == kind) return module.name;
   }
-  return "elementary";
+  return container_modules.back().name;
 }
 
-ContainerKind detect_container(ByteStream& input) {
-  if (input.cursor == input.limit && !refill(input)) return ContainerKind::elementary;
+const ContainerModule& detect_container(ByteStream& input) {
+  if (input.cursor == input.limit) refill(input);
   // Nothing is consumed: the stream goes on from where it stands.
   input.cursor = input.block;
-  const unsigned char* const bytes = input.block;
-  const std::size_t size = static_cast<std::size_t>(input.limit - input.block);
-  if (syncs_recur(bytes, size, 0, transport_packet_bytes)) return ContainerKind::transport;
-  if (syncs_recur(bytes, size, transport_prefix_bytes, largest_packet_bytes))
-    return ContainerKind::transport;
-  // The first start code in the block, as the first-start-code check would find it.
-  int zeros = 0;
-  for (std::size_t at = 0; at + 1 < size; ++at) {
-    if (bytes[at] == 0x01 && zeros >= 2) {
-      if (bytes[at + 1] != pack_start_code) return ContainerKind::elementary;
-      // pack_header: '0010' begins MPEG-1's system clock reference, '01' MPEG-2's. A pack
-      // start code with nothing after it holds no video either way.
-      if (at + 2 >= size) return ContainerKind::program;
-      if ((bytes[at + 2] >> 4) == 0x2) return ContainerKind::system;
-      if ((bytes[at + 2] >> 6) == 0x1) return ContainerKind::program;
-      return ContainerKind::elementary;
-    }
-    zeros = bytes[at] == 0x00 ? zeros + 1 : 0;
+  const auto size = static_cast<std::size_t>(input.limit - input.block);
+  for (const ContainerModule& module : container_modules) {
+    if (module.probe(input.block, size)) return module;
   }
-  return ContainerKind::elementary;
+  return container_modules.back();
 }
 
-void open_demux(Demux& demux, const ByteStream& input, ContainerKind kind) {
-  demux.input = input;
-  demux.kind = kind;
-  demux.out.assign(file_block_size, 0);
-  if (kind == ContainerKind::transport) {
-    const std::size_t size = static_cast<std::size_t>(input.limit - input.block);
-    const bool prefixed = !syncs_recur(input.block, size, 0, transport_packet_bytes);
-    demux.packet_size = prefixed ? largest_packet_bytes : transport_packet_bytes;
-    demux.prefix = prefixed ? transport_prefix_bytes : 0;
-  }
+ByteStream demux_byte_stream(ByteStream&& file) {
+  const ContainerModule& module = detect_container(file);
+  return module.open(module, std::move(file));
 }
 
-ByteStream demux_byte_stream(Demux& demux) {
-  ByteStream stream;
-  stream.buffer = demux.out.data();
-  stream.block_size = demux.out.size();
-  stream.block = stream.cursor = stream.limit = stream.buffer;
-  stream.read_source = next_video_block;
-  stream.source = &demux;
-  stream.container = static_cast<int>(demux.kind);
-  stream.container_input = &demux.input;
-  return stream;
+int container_kind(const ByteStream& stream) {
+  const ContainerModule* module = stream.source != nullptr ? stream.source->container() : nullptr;
+  return module != nullptr ? static_cast<int>(module->kind) : -1;
 }
 
-void pass_on_video(Demux& demux, const unsigned char* bytes, std::size_t size) {
-  std::size_t at = 0;
-  // Until the first sequence-header code, bytes are looked at one by one and dropped; the code
+long long container_bytes(const ByteStream& stream, long long scan_end) {
+  if (stream.source == nullptr) return scan_end;
+  return stream.source->container_input_bytes().value_or(scan_end);
+}
+
+void pass_on_video(VideoBlock& video, const unsigned char* bytes, std::size_t size) {
+  const unsigned char* at = bytes;
+  const unsigned char* const end = bytes + size;
+  // Until the first sequence-header code the payload is searched for prefixes and dropped, the
+  // zero run carried from piece to piece as the prefix search carries it from block to block;
+  // after_prefix carries a prefix whose value is the first byte of the next piece. The code
   // itself is passed on whole, its prefix with two zero bytes.
-  while (!demux.started && at < size) {
-    const unsigned char byte = bytes[at++];
-    if (demux.after_prefix && byte == sequence_header_code) {
-      static const unsigned char code[4] = {0x00, 0x00, 0x01, sequence_header_code};
-      std::memcpy(demux.out.data() + demux.out_size, code, sizeof code);
-      demux.out_size += sizeof code;
-      demux.started = true;
-    } else if (byte == 0x01 && demux.zeros >= 2) {
-      demux.after_prefix = true;
-      demux.zeros = 0;
-      continue;
-    } else {
-      demux.zeros = byte == 0x00 ? demux.zeros + 1 : 0;
+  while (!video.started && at != end) {
+    if (video.after_prefix) {
+      video.after_prefix = false;
+      if (*at == sequence_header_code) {
+        static const unsigned char code[4] = {0x00, 0x00, 0x01, sequence_header_code};
+        std::memcpy(video.bytes + video.size, code, sizeof code);
+        video.size += sizeof code;
+        video.started = true;
+        ++at;
+        break;
+      }
+      // Another value: the search goes on from it, the 0x01 before it having ended the run.
     }
-    demux.after_prefix = false;
+    const unsigned char* const after = find_prefix(at, end, video.zeros);
+    if (after == nullptr) return;
+    at = after;
+    video.zeros = 0;
+    video.after_prefix = true;
   }
-  if (!demux.started || at == size) return;
-  std::memcpy(demux.out.data() + demux.out_size, bytes + at, size - at);
-  demux.out_size += size - at;
+  if (!video.started || at == end) return;
+  std::memcpy(video.bytes + video.size, at, static_cast<std::size_t>(end - at));
+  video.size += static_cast<std::size_t>(end - at);
+}
+
+ContainerReader::ContainerReader(const ContainerModule& of, ByteStream&& input)
+    : module(of), file(std::move(input)), block(file_block_size) {}
+
+std::size_t ContainerReader::read(unsigned char* buffer, std::size_t size, long long,
+                                  std::string& error) {
+  video.bytes = buffer;
+  video.size = 0;
+  video.capacity = size;
+  // A step passes on at most one transport packet or one block's worth of PES payload, which
+  // room_left bounds; stopping with a packet's room left keeps every step inside the block.
+  while (!ended && room_left(video) >= largest_packet_bytes) {
+    if (!step()) ended = true;
+    // The letters stay live on a pipe: what is there goes on before the file is read again.
+    if (video.size != 0 && file.cursor == file.limit) break;
+  }
+  if (ended) error = file.read_error;
+  return video.size;
+}
+
+ByteStream reader_byte_stream(std::unique_ptr<ContainerReader> reader) {
+  unsigned char* const buffer = reader->block.data();
+  const std::size_t size = reader->block.size();
+  return source_byte_stream(std::move(reader), buffer, size);
 }

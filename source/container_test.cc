@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,22 +22,70 @@ Bytes video() {
 // What --demux reads out of `container`, handed out in blocks of `block` bytes, and the kind it
 // took the bytes for.
 Bytes demuxed(const Bytes& container, std::size_t block, ContainerKind* kind = nullptr) {
-  ByteStream input = memory_byte_stream(container.data(), container.size(), block);
-  const ContainerKind found = detect_container(input);
-  if (kind != nullptr) *kind = found;
+  ByteStream stream =
+      demux_byte_stream(memory_byte_stream(container.data(), container.size(), block));
+  if (kind != nullptr) *kind = static_cast<ContainerKind>(container_kind(stream));
   Bytes out;
-  if (found == ContainerKind::elementary) {
-    for (int byte = read_byte(input); byte != -1; byte = read_byte(input)) out.push_back(byte);
-    return out;
-  }
-  Demux demux;
-  open_demux(demux, input, found);
-  ByteStream stream = demux_byte_stream(demux);
   for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) {
     out.push_back(static_cast<unsigned char>(byte));
   }
   EXPECT_EQ(position(stream), static_cast<long long>(out.size()));
   return out;
+}
+
+// What pass_on_video makes of `payload` handed to it in pieces that end at `cuts`.
+Bytes passed_on(const Bytes& payload, const std::vector<std::size_t>& cuts) {
+  Bytes block(payload.size() + 4);
+  VideoBlock video;
+  video.bytes = block.data();
+  video.capacity = block.size() + 4;  // room_left keeps the four bytes of a code back
+  std::size_t from = 0;
+  for (const std::size_t to : cuts) {
+    pass_on_video(video, payload.data() + from, to - from);
+    from = to;
+  }
+  pass_on_video(video, payload.data() + from, payload.size() - from);
+  block.resize(video.size);
+  return block;
+}
+
+TEST(container, video_starts_at_its_first_sequence_header_code_wherever_the_payload_is_cut) {
+  // Payloads with other codes and near misses before the sequence-header code (0xB3), and where
+  // its value byte stands (0 when there is none): the video is its code, then what follows it.
+  struct Case {
+    const char* name;
+    Bytes payload;
+    std::size_t value_at;
+  };
+  const Case cases[] = {
+      {"a prefix whose value is 0x00 begins the next",
+       {0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0xB3, 0x11},
+       6},
+      {"a longer zero run", {0x07, 0x00, 0x00, 0x00, 0x00, 0x01, 0xB3, 0x22, 0x00}, 6},
+      {"one zero byte makes no prefix", {0x00, 0x01, 0xB3, 0x00, 0x00, 0x01, 0xB3, 0x33}, 6},
+      {"another code first", {0x00, 0x00, 0x01, 0xB5, 0x01, 0xB3, 0x00, 0x00, 0x01, 0xB3}, 9},
+      {"a prefix twice over",
+       {0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0xB3, 0x00, 0x00, 0x01},
+       7},
+      {"none", {0x00, 0x00, 0x01, 0xB5, 0xB3, 0x00, 0x00, 0x01}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes expected;
+    if (c.value_at != 0) {
+      expected = {0x00, 0x00, 0x01, 0xB3};
+      expected.insert(expected.end(), c.payload.begin() + static_cast<long>(c.value_at) + 1,
+                      c.payload.end());
+    }
+    // Whole, cut in two anywhere, and a byte at a time.
+    std::vector<std::size_t> bytewise;
+    for (std::size_t cut = 0; cut <= c.payload.size(); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      EXPECT_EQ(passed_on(c.payload, {cut}), expected);
+      bytewise.push_back(cut);
+    }
+    EXPECT_EQ(passed_on(c.payload, bytewise), expected);
+  }
 }
 
 // --- Program and system streams ---
@@ -344,6 +393,47 @@ TEST(container, a_transport_stream_without_video_or_cut_anywhere_gives_what_it_h
     const Bytes out = demuxed(piece(s, 0, cut), 1000);
     ASSERT_LE(out.size(), es.size());
     EXPECT_EQ(out, piece(es, 0, out.size()));
+  }
+}
+
+TEST(container, each_kind_of_the_table_is_told_by_its_own_probe_alone) {
+  // ffmpeg's muxers made them (testdata/README.md): mpeg an MPEG-1 system stream, vob an MPEG-2
+  // program stream, mpegts a transport stream, of 192-byte packets in its m2ts mode.
+  struct Case {
+    const char* file;
+    ContainerKind kind;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"containers/bars.mpg", ContainerKind::system, "system"},
+      {"containers/bars.vob", ContainerKind::program, "program"},
+      {"containers/bars.ts", ContainerKind::transport, "transport"},
+      {"containers/mpeg2.m2ts", ContainerKind::transport, "transport"},
+      {"bars.m1v", ContainerKind::elementary, "elementary"},
+  };
+  const std::filesystem::path testdata = PICTALLY_TESTDATA;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ByteStream stream;
+    ASSERT_TRUE(open_byte_stream(stream, (testdata / c.file).string().c_str()));
+    const ContainerModule& module = detect_container(stream);
+    EXPECT_EQ(module.kind, c.kind);
+    EXPECT_STREQ(module.name, c.name);
+    EXPECT_STREQ(container_name(c.kind), c.name);
+    EXPECT_EQ(position(stream), 0);
+    // No other container's probe takes the file, so the order of the table decides nothing
+    // among them.
+    const auto size = static_cast<std::size_t>(stream.limit - stream.block);
+    for (const ContainerModule& other : container_modules) {
+      if (other.kind == c.kind || other.kind == ContainerKind::elementary) continue;
+      EXPECT_FALSE(other.probe(stream.block, size)) << other.name;
+    }
+    // The video of a container is read by its reader alone; a bare file stays one that other
+    // threads may read at offsets.
+    ByteStream video = demux_byte_stream(std::move(stream));
+    EXPECT_EQ(container_kind(video), static_cast<int>(c.kind));
+    EXPECT_EQ(regular_file(video) != nullptr, c.kind == ContainerKind::elementary);
+    close_byte_stream(video);
   }
 }
 

@@ -1,11 +1,15 @@
 // MPEG-1 system streams and MPEG-2 program streams (ISO/IEC 11172-1, 13818-1): packs, system
 // headers and PES packets, the payload of the first video stream passed on.
 #include <algorithm>
+#include <memory>
+#include <optional>
 
+#include "scan/prefix_scan.h"
 #include "source/container.h"
 
 namespace {
 
+constexpr int pack_start_code = 0xBA;     // begins every pack
 constexpr int system_header_code = 0xBB;  // the first of the codes followed by a 16-bit length
 constexpr int first_video_id = 0xE0;
 constexpr int last_video_id = 0xEF;
@@ -69,19 +73,25 @@ long long read_pes_header(ByteStream& input) {
   return taken + more;
 }
 
-}  // namespace
+// The reader of a system or program stream: where it stands among the PES packets.
+struct ProgramStream final : ContainerReader {
+  using ContainerReader::ContainerReader;
+  bool step() override;
 
-bool step_program_stream(Demux& demux) {
-  ByteStream& input = demux.input;
-  if (demux.payload_left > 0) {
+  std::optional<int> video_id;  // stream_id of the first video stream, once met
+  long long payload_left = 0;   // bytes of its current PES packet still to pass on
+};
+
+bool ProgramStream::step() {
+  ByteStream& input = file;
+  if (payload_left > 0) {
     if (input.cursor == input.limit && !refill(input)) return false;
     const std::size_t here = static_cast<std::size_t>(input.limit - input.cursor);
-    const std::size_t taken = static_cast<std::size_t>(
-        std::min<long long>({demux.payload_left, static_cast<long long>(here),
-                             static_cast<long long>(room_left(demux))}));
-    pass_on_video(demux, input.cursor, taken);
+    const std::size_t taken = static_cast<std::size_t>(std::min<long long>(
+        {payload_left, static_cast<long long>(here), static_cast<long long>(room_left(video))}));
+    pass_on_video(video, input.cursor, taken);
     input.cursor += taken;
-    demux.payload_left -= static_cast<long long>(taken);
+    payload_left -= static_cast<long long>(taken);
     return true;
   }
   // Between packets: the next start code. A damaged length lands anywhere, and the search finds
@@ -94,14 +104,44 @@ bool step_program_stream(Demux& demux) {
   if (code < system_header_code) return true;
   const long long length = read_length(input);
   if (length < 0) return false;
-  const bool video = code >= first_video_id && code <= last_video_id;
-  if (video && (demux.video_id < 0 || demux.video_id == code)) {
-    demux.video_id = code;
+  const bool is_video = code >= first_video_id && code <= last_video_id;
+  if (is_video && (!video_id || *video_id == code)) {
+    video_id = code;
     const long long header = read_pes_header(input);
     if (header < 0) return false;
-    demux.payload_left = std::max(0LL, length - header);
+    payload_left = std::max(0LL, length - header);
     return true;
   }
   // System headers, padding, private, audio and other streams: their bytes are passed over.
   return skip_bytes(input, length);
+}
+
+// The first pack_header byte after the pack start code that is the first start code in the
+// block, as the first-start-code check would find it: `end` when the block ends after the code,
+// null when the first code is another or the block holds none whole.
+const unsigned char* after_first_pack_code(const unsigned char* bytes, std::size_t size) {
+  const unsigned char* const end = bytes + size;
+  int zeros = 0;
+  const unsigned char* const value = find_prefix(bytes, end, zeros);
+  if (value == nullptr || value == end || *value != pack_start_code) return nullptr;
+  return value + 1;
+}
+
+}  // namespace
+
+// pack_header: '0010' begins MPEG-1's system clock reference.
+bool probe_system_stream(const unsigned char* bytes, std::size_t size) {
+  const unsigned char* const header = after_first_pack_code(bytes, size);
+  return header != nullptr && header != bytes + size && (*header >> 4) == 0x2;
+}
+
+// pack_header: '01' begins MPEG-2's system clock reference. A pack start code with nothing after
+// it holds no video either way, and is read as a program stream.
+bool probe_program_stream(const unsigned char* bytes, std::size_t size) {
+  const unsigned char* const header = after_first_pack_code(bytes, size);
+  return header != nullptr && (header == bytes + size || (*header >> 6) == 0x1);
+}
+
+ByteStream open_program_stream(const ContainerModule& module, ByteStream&& file) {
+  return reader_byte_stream(std::make_unique<ProgramStream>(module, std::move(file)));
 }

@@ -1,6 +1,7 @@
 // The per-file pass: the code events of the chosen scan, their accounting, the record it adds.
 #include "stream/analyze_file.h"
 
+#include "source/container.h"
 #include "stream/accounting.h"
 #include "stream/code_scan.h"
 #include "stream/display_name.h"
@@ -34,9 +35,8 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   finish_accounting(result, accounting, writer);
   // A report that can no longer be written is not finished.
   if (plan.stop != nullptr && *plan.stop) return;
-  result.container = stream.container;
+  result.container = container_kind(stream);
   // A container's bytes are those its reader read; a bare stream's, those the scan passed.
-  result.container_bytes =
-      stream.container_input != nullptr ? position(*stream.container_input) : accounting.end;
+  result.container_bytes = container_bytes(stream, accounting.end);
   writer.end_file(result);
 }

@@ -54,8 +54,8 @@ long long read_memory(void* source, unsigned char* buffer, std::size_t size, lon
 // offsets. Empty when the first start code is not a sequence header.
 std::string scan(const Bytes& input, long long fails_at, ScanPlan plan) {
   told.clear();
-  ByteStream stream = memory_byte_stream(input.data(), input.size(), 1 + input.size() % 61);
-  stream.memory_fails_at = fails_at;
+  ByteStream stream =
+      memory_byte_stream(input.data(), input.size(), 1 + input.size() % 61, fails_at);
   skip_to_prefix(stream);
   if (read_byte(stream) != sequence_header_code) return "";
   Memory memory{&input, fails_at};

@@ -1,0 +1,37 @@
+// The interface of what a byte stream reads its blocks from: a file, a pipe, memory, or the video
+// inside a container.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+struct ContainerModule;
+
+// A source of bytes under a byte stream, asked for one block at a time. The stream counts the
+// bytes itself; a source only fills the buffers it is given.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // Reads up to `size` bytes into `buffer`: the source's bytes from stream position `at` on, the
+  // count the stream has handed out before them (a regular file reads at that offset; the others
+  // go on from where they stand). Returns how many it read, 0 at its end; when a read failed,
+  // `error` holds the system's message and nothing more comes after the bytes returned with it.
+  virtual std::size_t read(unsigned char* buffer, std::size_t size, long long at,
+                           std::string& error) = 0;
+
+  // The regular file that the source reads at offsets, which other threads may read at offsets
+  // as well; null for anything else (a pipe, memory, a container's video).
+  virtual InputFile* regular_file() { return nullptr; }
+
+  // With --demux, the container the bytes come out of, as the table of containers lists it (the
+  // elementary module for a stream read as it is); null without --demux.
+  virtual const ContainerModule* container() const { return nullptr; }
+
+  // The bytes of its file that a container's reader has read so far; none where the bytes handed
+  // out are the file's own.
+  virtual std::optional<long long> container_input_bytes() const { return std::nullopt; }
+};

@@ -2,6 +2,7 @@
 #include "source/byte_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -9,10 +10,19 @@
 
 namespace {
 
-// The block buffer of the file stream open on this thread; a thread reads one file at a time. Its
-// start agrees with the file's offsets modulo 64, as the blocks' reads do, so the system copies
-// each block out of the page cache at its full speed.
-alignas(64) thread_local unsigned char file_block[file_block_size];
+// The bytes of the block buffer of the file stream open on this thread; a thread reads one file
+// at a time. The block starts where they reach an address that agrees with the file's offsets
+// modulo 64, as the blocks' reads do, so the system copies each block out of the page cache at
+// its full speed. (An over-aligned thread-local is not trusted everywhere: the block is aligned
+// by hand.)
+constexpr std::size_t block_alignment = 64;
+thread_local unsigned char file_block_bytes[file_block_size + block_alignment];
+
+// The start of this thread's block buffer.
+unsigned char* file_block() {
+  const auto address = reinterpret_cast<std::uintptr_t>(file_block_bytes);
+  return file_block_bytes + (block_alignment - address % block_alignment) % block_alignment;
+}
 
 // An opened input: a regular file, each read at the position the stream has reached, so that the
 // count is the bytes read whatever happens to the file meanwhile; or a pipe, FIFO or terminal,
@@ -78,7 +88,7 @@ bool open_byte_stream(ByteStream& stream, const char* path, void (*before_read)(
   stream = ByteStream{};
   InputFile file;
   if (!open_input_file(path, file)) return false;
-  stream = source_byte_stream(std::make_unique<FileSource>(file, before_read), file_block,
+  stream = source_byte_stream(std::make_unique<FileSource>(file, before_read), file_block(),
                               file_block_size);
   return true;
 }

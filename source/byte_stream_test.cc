@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,7 +62,15 @@ TEST(byte_stream, reads_a_file_over_several_blocks) {
   ByteStream stream;
   ASSERT_TRUE(open_byte_stream(stream, path.string().c_str()));
   EXPECT_NE(regular_file(stream), nullptr);
-  const std::vector<int> bytes = read_all(stream);
+  // Each block is read to an address that agrees with its offset in the file modulo 64.
+  std::vector<int> bytes;
+  for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) {
+    if (stream.cursor == stream.block + 1) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(stream.block) % 64,
+                static_cast<std::uintptr_t>(stream.block_start) % 64);
+    }
+    bytes.push_back(byte);
+  }
   close_byte_stream(stream);
   ASSERT_EQ(bytes.size(), content.size());
   for (std::size_t i = 0; i < content.size(); ++i) {

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "source/findings.h"
 
 struct ContainerModule;
 
@@ -34,4 +36,11 @@ class ByteSource {
   // The bytes of its file that a container's reader has read so far; none where the bytes handed
   // out are the file's own.
   virtual std::optional<long long> container_input_bytes() const { return std::nullopt; }
+
+  // Hands over, once, the notes and time stamps the source found in what it has read so far,
+  // appending them in the order found.
+  virtual void take_findings(std::vector<Note>& notes, std::vector<TimeStamp>& stamps) {
+    (void)notes;
+    (void)stamps;
+  }
 };

@@ -167,3 +167,7 @@ int read_next_code(ByteStream& stream) {
   skip_past_prefix(stream);
   return read_byte(stream);
 }
+
+void take_findings(ByteStream& stream, std::vector<Note>& notes, std::vector<TimeStamp>& stamps) {
+  if (stream.source != nullptr) stream.source->take_findings(notes, stamps);
+}

@@ -57,6 +57,10 @@ void close_byte_stream(ByteStream& stream);
 // well; null for a pipe, memory or a container's video.
 InputFile* regular_file(ByteStream& stream);
 
+// Hands over the notes and time stamps the stream's source found in what it has read so far,
+// appending them to `notes` and `stamps`; each is handed over once.
+void take_findings(ByteStream& stream, std::vector<Note>& notes, std::vector<TimeStamp>& stamps);
+
 // Loads the next block. Returns false, with an empty block, when the input is exhausted or a read
 // failed (read_error then says why); the input is not asked again after that.
 bool refill(ByteStream& stream);

@@ -38,5 +38,7 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   result.container = container_kind(stream);
   // A container's bytes are those its reader read; a bare stream's, those the scan passed.
   result.container_bytes = container_bytes(stream, accounting.end);
+  // What the source found beside the video's bytes: a container's notes and time stamps.
+  take_findings(stream, result.notes, result.stamps);
   writer.end_file(result);
 }

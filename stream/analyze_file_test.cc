@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "stream/picture_stats.h"
 #include "stream/start_codes.h"
@@ -151,6 +154,46 @@ TEST(analyze_file, a_report_does_not_depend_on_the_files_before) {
       EXPECT_EQ(describe_result(after), describe_result(alone)) << "level " << level;
     }
   }
+}
+
+// A source of a stream in memory that has found a note and a time stamp in it, as a container's
+// reader finds them.
+class FindingSource final : public ByteSource {
+ public:
+  explicit FindingSource(Bytes bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read(unsigned char* buffer, std::size_t size, long long at, std::string&) override {
+    const std::size_t from = static_cast<std::size_t>(at);
+    const std::size_t got = from < bytes_.size() ? std::min(size, bytes_.size() - from) : 0;
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(from), got, buffer);
+    return got;
+  }
+  void take_findings(std::vector<Note>& notes, std::vector<TimeStamp>& stamps) override {
+    if (handed_) return;
+    handed_ = true;
+    notes.push_back(Note{"scrambled", Severity::warning, -1, 376, "video packets scrambled"});
+    stamps.push_back(TimeStamp{12, 3600, 0});
+  }
+
+ private:
+  Bytes bytes_;
+  bool handed_ = false;
+};
+
+TEST(analyze_file, what_a_source_finds_beside_the_bytes_reaches_the_result) {
+  unsigned char buffer[64];
+  ByteStream stream = source_byte_stream(
+      std::make_unique<FindingSource>(pictures_stream(176, 144, "IPB")), buffer, sizeof buffer);
+  skip_to_prefix(stream);
+  ASSERT_EQ(read_byte(stream), sequence_header_code);
+  FileResult result;
+  result.level = 2;
+  analyze_file(result, stream, no_writer);
+  EXPECT_EQ(result.stream_stats.total_pictures, 3);
+  ASSERT_EQ(result.notes.size(), 1u);
+  EXPECT_EQ(result.notes[0].kind, "scrambled");
+  EXPECT_EQ(result.notes[0].offset, 376);
+  ASSERT_EQ(result.stamps.size(), 1u);
+  EXPECT_EQ(result.stamps[0].pts, 3600);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "source/findings.h"
 #include "stream/header_facts.h"
 #include "stream/stream.h"
 
@@ -38,16 +39,6 @@ enum class FileEnd {
   cannot_read,    // a read failed before its first start code (read_error says why)
 };
 
-// A note about a stream: damage, a change, a container's fault, found where it applies.
-enum class Severity { error, warning };
-struct Note {
-  std::string kind;  // the name scripts match, "cut_picture"
-  Severity severity = Severity::warning;
-  long long picture = -1;  // the picture's index in bitstream order; -1 where none applies
-  long long offset = 0;    // the byte where it applies
-  std::string text;        // for people
-};
-
 // One file's analysis: everything a writer prints about it.
 struct FileResult {
   std::string file;              // the argument, as given or as a wildcard expanded it
@@ -60,8 +51,9 @@ struct FileResult {
   long long other_pictures = 0;  // pictures of coding types 0 and 5 to 7
   long long file_bytes = 0;      // where the scan ended (levels 2 and 3)
   FileEnd end = FileEnd::scanning;
-  std::string read_error;   // the system's message when a read failed, else empty
-  std::vector<Note> notes;  // in the order they were found
+  std::string read_error;         // the system's message when a read failed, else empty
+  std::vector<Note> notes;        // in the order they were found
+  std::vector<TimeStamp> stamps;  // those a container gave the video, in the order given
   HeaderFacts facts;
   FileFigures figures;            // levels 2 and 3, once the scan has ended
   PictureEvent last_picture;      // the picture whose bytes are still being counted

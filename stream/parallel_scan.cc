@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -100,11 +99,9 @@ struct RangeEnd {
 
 // Reads and searches [from, to) piece by piece, each piece with the bytes before it back to a
 // read-aligned offset (at least two, which decide a prefix at its start) and the tail after it,
-// until `events` holds `most`. After each piece but the last, `between` (when given) is called;
-// when it returns false the range is left unfinished.
+// until `events` holds `most`.
 RangeEnd search_range(const Pipeline& pipeline, long long from, long long to, PieceBuffer& buffer,
-                      std::vector<CodeEvent>& events, std::size_t most, std::string& error,
-                      const std::function<bool()>* between) {
+                      std::vector<CodeEvent>& events, std::size_t most, std::string& error) {
   const ScanPlan& plan = pipeline.plan;
   const long long piece_bytes =
       std::clamp(static_cast<long long>(plan.piece_bytes), 1LL, std::max(1LL, to - from));
@@ -129,7 +126,6 @@ RangeEnd search_range(const Pipeline& pipeline, long long from, long long to, Pi
       range.last = true;
       return range;
     }
-    if (between != nullptr && piece + size < to && !(*between)()) return range;
   }
   return range;
 }
@@ -156,15 +152,14 @@ void count_code_bytes(Pipeline& pipeline, const std::vector<CodeEvent>& events, 
 }
 
 // Reads and searches the segment `index` and marks it ready for the accounting.
-void read_segment(Pipeline& pipeline, long long index, PieceBuffer& buffer,
-                  const std::function<bool()>* between = nullptr) {
+void read_segment(Pipeline& pipeline, long long index, PieceBuffer& buffer) {
   Segment& segment = pipeline.slot(index);
   const long long segment_bytes = static_cast<long long>(pipeline.plan.segment_bytes);
   segment.offset = pipeline.start + index * segment_bytes;
   segment.events.clear();
   const RangeEnd range =
       search_range(pipeline, segment.offset, segment.offset + segment_bytes, buffer, segment.events,
-                   pipeline.most_events, segment.error, between);
+                   pipeline.most_events, segment.error);
   segment.resume = range.resume;
   segment.end = range.end;
   segment.last = range.last;
@@ -256,7 +251,7 @@ void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserv
     while (resume >= 0 && !accounting.done) {
       rest.clear();
       const RangeEnd range = search_range(pipeline, resume, segment_end, buffer, rest,
-                                          pipeline.most_events, segment.error, nullptr);
+                                          pipeline.most_events, segment.error);
       count_code_bytes(pipeline, rest, true);
       count_code_bytes(pipeline, rest, false);
       for (const CodeEvent& event : rest) {
@@ -290,9 +285,6 @@ void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserv
     }
     return true;
   };
-  // Between the pieces of a segment of its own, this thread takes what the others made ready,
-  // so that the ring moves on while it reads.
-  const std::function<bool()> between = [&] { return !take_ready(); };
   while (!take_ready()) {
     // Letters already counted are shown before this thread reads or waits, as before any read
     // of the one-thread scan.
@@ -304,7 +296,7 @@ void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserv
       // The next segment is still being read: read one more meanwhile.
       const long long index = pipeline.next_to_read++;
       lock.unlock();
-      read_segment(pipeline, index, buffer, &between);
+      read_segment(pipeline, index, buffer);
       continue;
     }
     pipeline.changed.wait(lock, [&] { return segment.ready; });

@@ -25,6 +25,10 @@ namespace {
 // copies a read that does not several times slower.
 constexpr long long read_alignment = 64;
 
+// The most bytes read before a piece: the two that decide a prefix at its start, and back from
+// there to a read-aligned offset.
+constexpr long long lead_bytes = 2 + read_alignment - 1;
+
 // The bytes read past a piece's end, for the value byte and the header bytes of a code whose
 // prefix ends in it.
 constexpr long long tail_bytes = 1 + event_header_capacity;
@@ -111,9 +115,8 @@ RangeEnd search_range(const Pipeline& pipeline, long long from, long long to, Pi
     const long long size = std::min(piece_bytes, to - piece);
     const long long first = std::max(0LL, piece - 2) / read_alignment * read_alignment;
     const std::size_t wanted = static_cast<std::size_t>(piece - first + size + tail_bytes);
-    // Up to 2 + 63 bytes before the piece, to the aligned offset, and its tail after it.
-    unsigned char* bytes = piece_buffer(
-        buffer, static_cast<std::size_t>(read_alignment + 1 + piece_bytes + tail_bytes));
+    unsigned char* bytes =
+        piece_buffer(buffer, static_cast<std::size_t>(lead_bytes + piece_bytes + tail_bytes));
     error.clear();
     const std::size_t got = read_fully(plan, bytes, wanted, first, error);
     range.end = first + static_cast<long long>(got);
@@ -157,9 +160,8 @@ void read_segment(Pipeline& pipeline, long long index, PieceBuffer& buffer) {
   const long long segment_bytes = static_cast<long long>(pipeline.plan.segment_bytes);
   segment.offset = pipeline.start + index * segment_bytes;
   segment.events.clear();
-  const RangeEnd range =
-      search_range(pipeline, segment.offset, segment.offset + segment_bytes, buffer, segment.events,
-                   pipeline.most_events, segment.error);
+  const RangeEnd range = search_range(pipeline, segment.offset, segment.offset + segment_bytes,
+                                      buffer, segment.events, pipeline.most_events, segment.error);
   segment.resume = range.resume;
   segment.end = range.end;
   segment.last = range.last;

@@ -15,7 +15,7 @@ HeaderBytes header_bytes_of(const CodeEvent& event, int wanted) {
   bytes.code = event.value;
   bytes.start = event.at + 2;
   bytes.wanted = wanted;
-  bytes.have = std::min(wanted, event.have);
+  bytes.have = std::min<int>(wanted, event.have);
   std::memcpy(bytes.bytes, event.after, static_cast<std::size_t>(bytes.have));
   return bytes;
 }
@@ -47,7 +47,7 @@ void take_first_header(FileResult& result, ScanAccounting& accounting, const Cod
   result.facts.sequence_headers = 1;
   accounting.headers.push_back(header_bytes_of(event, event_header_bytes(event.value)));
   read_picture_size(event, result.width, result.height);
-  accounting.restart = here + std::min(3, event.have);
+  accounting.restart = here + std::min<int>(3, event.have);
   writer.begin_file(result);
 }
 
@@ -76,7 +76,7 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   accounting.restart = here;
   if (event.value == picture_start_code) {
     count_picture(result, 1, here, header_byte(event, 0), header_byte(event, 1), writer);
-    accounting.restart += std::min(2, event.have);
+    accounting.restart += std::min<int>(2, event.have);
   }
   const TypeStats* stats = result.stream_stats.type_stats;
   // Three I pictures, or a P and a B picture, tell all that level 1 reports; a report that can

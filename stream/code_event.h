@@ -9,12 +9,14 @@ constexpr int event_header_capacity = 12;
 
 // A start code found in the stream. Every scan, on one thread or many, yields the same events
 // for the same bytes.
+// Kept to 24 bytes: the events of the segments in flight are many.
 struct CodeEvent {
-  long long at = 0;  // stream position of the prefix's 0x01
-  int value = -1;    // the value byte; -1 when the stream ends first
-  int have = 0;      // header bytes after the value byte, fewer than wanted at the stream's end
+  long long at = 0;         // stream position of the prefix's 0x01
+  short value = -1;         // the value byte; -1 when the stream ends first
+  unsigned char have = 0;   // header bytes after the value byte, fewer at the stream's end
   unsigned char after[event_header_capacity] = {};
 };
+static_assert(sizeof(CodeEvent) == 24, "a code event takes 24 bytes");
 
 // The header bytes after a code of this value that an event carries: what the analysis reads
 // of each header, and no more than the shortest header of that value holds, so that a well-formed

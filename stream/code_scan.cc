@@ -125,7 +125,20 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
       stream.cursor = after;
       scanner.zeros = 0;
       if (after < stream.limit && !yields_code(scanner.filter, *after)) continue;
-      queue_event(scanner, stream.block_start + (after - 1 - stream.block), after, stream.limit);
+      const long long at = stream.block_start + (after - 1 - stream.block);
+      if (scanner.count == 0 && after < stream.limit) {
+        // Most events have their bytes in the block and none before them waiting: they go out
+        // as they are found.
+        const int wanted = event_header_bytes(*after);
+        if (stream.limit - (after + 1) >= wanted) {
+          event.at = at;
+          event.value = *after;
+          event.have = static_cast<unsigned char>(wanted);
+          std::memcpy(event.after, after + 1, static_cast<std::size_t>(wanted));
+          return true;
+        }
+      }
+      queue_event(scanner, at, after, stream.limit);
       continue;
     }
     if (!refill(stream)) {

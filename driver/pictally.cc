@@ -61,8 +61,9 @@ ScanPlan plan_for(ByteStream& stream, const RunSettings& run) {
   ScanPlan plan;
   const int scan_threads = run.threads;
   InputFile* const file = regular_file(stream);
-  if (scan_threads > 1 && current_capture() == nullptr && file != nullptr &&
-      input_size(*file) >= parallel_scan_min_bytes) {
+  // Level 1 stops as soon as it knows, near the start: never worth the threads.
+  if (run.report_level != 1 && scan_threads > 1 && current_capture() == nullptr &&
+      file != nullptr && input_size(*file) >= parallel_scan_min_bytes) {
     plan.threads = scan_threads;
     // Segments of 2 MiB on few processors, 1 MiB on many: read in pieces, their size no longer
     // decides the memory, and 1 to 4 MiB measured the same.

@@ -91,6 +91,17 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   return accounting.done;
 }
 
+void take_block_bytes(ScanAccounting& accounting, long long start, const unsigned char* bytes,
+                      std::size_t size) {
+  for (HeaderBytes& header : accounting.headers) {
+    // Only the bytes that follow those a header holds: a block starts where the last ended.
+    if (header.have >= header.wanted || header.start + header.have != start) continue;
+    const std::size_t taken = std::min(static_cast<std::size_t>(header.wanted - header.have), size);
+    std::memcpy(header.bytes + header.have, bytes, taken);
+    header.have += static_cast<int>(taken);
+  }
+}
+
 void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long long end,
                         const std::string& read_error) {
   if (accounting.done) return;

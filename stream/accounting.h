@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct ScanAccounting {
 // ends before, is passed over.
 bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
                      FileObserver& writer);
+
+// Completes the header bytes of events already taken with the bytes of a block the scan read
+// later, which starts at stream position `start`: what the block before cut short.
+void take_block_bytes(ScanAccounting& accounting, long long start, const unsigned char* bytes,
+                      std::size_t size);
 
 // The stream ended at `end` before the scan did, or a read failed there (`read_error`).
 void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long long end,

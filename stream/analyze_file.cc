@@ -12,16 +12,23 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   reset_stream_stats(result);
   result.name = result.file;
   display_name(result.name);
-  CodeScanner scanner;
-  scanner.filter = plan.filter;
-  begin_code_scan(scanner, stream, sequence_header_code);
   ScanAccounting accounting;
   accounting.stop = plan.stop;
+  CodeScanner scanner;
+  scanner.filter = plan.filter;
+  // The header bytes of events the accounting has taken, which a block cut short, follow in the
+  // blocks read after it.
+  scanner.feed.take = [](void* context, long long start, const unsigned char* bytes,
+                         std::size_t size) {
+    take_block_bytes(*static_cast<ScanAccounting*>(context), start, bytes, size);
+  };
+  scanner.feed.context = &accounting;
+  begin_code_scan(scanner, stream, sequence_header_code);
   CodeEvent event;
   // The first event is the sequence header the stream stands after.
   next_code_event(scanner, stream, event);
   take_code_event(result, accounting, event, writer);
-  if (result.level != 1 && splits_scan(plan)) {
+  if (splits_scan(plan)) {
     scan_in_parallel(result, accounting, writer, plan);
   } else {
     for (;;) {

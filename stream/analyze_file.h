@@ -8,8 +8,8 @@
 
 // Analyses a stream positioned just after its first sequence-header code, whose result names the
 // file and the report level: sets the display name, reads the picture size, scans (at level 1
-// only until the types present are known; at levels 2 and 3 over the threads of the plan, where
-// it splits the scan), appends a record to the summary table at levels 2 and 3, and tells the
-// writer as it goes; the result says how the scan ended, and the writer prints it.
+// only until the types present are known; over the threads of the plan, where it splits the
+// scan), and tells the writer as it goes; the result says how the scan ended, and the writer prints
+// it.
 void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
                   const ScanPlan& plan = ScanPlan{});

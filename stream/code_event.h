@@ -11,16 +11,16 @@ constexpr int event_header_capacity = 12;
 // for the same bytes.
 // Kept to 24 bytes: the events of the segments in flight are many.
 struct CodeEvent {
-  long long at = 0;         // stream position of the prefix's 0x01
-  short value = -1;         // the value byte; -1 when the stream ends first
-  unsigned char have = 0;   // header bytes after the value byte, fewer at the stream's end
+  long long at = 0;        // stream position of the prefix's 0x01
+  short value = -1;        // the value byte; -1 when the stream ends first
+  unsigned char have = 0;  // header bytes after the value byte, fewer at the stream's end
   unsigned char after[event_header_capacity] = {};
 };
 static_assert(sizeof(CodeEvent) == 24, "a code event takes 24 bytes");
 
-// The header bytes after a code of this value that an event carries: what the analysis reads
-// of each header, and no more than the shortest header of that value holds, so that a well-formed
-// stream never makes a scan wait for bytes past the next code.
+// The header bytes after a code of this value that an event carries: what the analysis reads of
+// each header. A scan waits only for those it consumes (code_scan.h); the others come as its
+// blocks do.
 constexpr int event_header_bytes(int value) {
   switch (value) {
     case picture_start_code:

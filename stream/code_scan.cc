@@ -39,17 +39,23 @@ const unsigned char* find_next(const CodeFilter& filter, const unsigned char* fr
 #endif
 }
 
+// The header bytes after a code that the analysis consumes, and that its event waits for: the
+// size after the first sequence header, the two bytes after a picture start code.
+int consumed_bytes(int value, bool first) {
+  return first ? 3 : value == picture_start_code ? 2 : 0;
+}
+
 // True when waiting event i has all it waits for.
 bool complete(const CodeScanner& scanner, int i) {
   const CodeEvent& event = scanner.waiting[i];
-  return scanner.ended || (event.value >= 0 && event.have >= scanner.wanted[i]);
+  return scanner.ended || (event.value >= 0 && event.have >= scanner.needed[i]);
 }
 
 // Drops waiting event i, keeping the order of the others.
 void drop_waiting(CodeScanner& scanner, int i) {
   for (int k = i + 1; k < scanner.count; ++k) {
     scanner.waiting[k - 1] = scanner.waiting[k];
-    scanner.wanted[k - 1] = scanner.wanted[k];
+    scanner.needed[k - 1] = scanner.needed[k];
   }
   --scanner.count;
 }
@@ -65,14 +71,10 @@ bool feed_one(CodeScanner& scanner, int i, const unsigned char* from, const unsi
       drop_waiting(scanner, i);
       return false;
     }
-    scanner.wanted[i] = event_header_bytes(event.value);
-    // Every scan stops at a sequence-end code: the bytes of the events before it that lie past
-    // it are never looked at, and are not waited for.
-    if (event.value == sequence_end_code) {
-      for (int k = 0; k < i; ++k) scanner.wanted[k] = scanner.waiting[k].have;
-    }
+    scanner.needed[i] = consumed_bytes(event.value, false);
   }
-  const long long taken = std::min<long long>(scanner.wanted[i] - event.have, end - from);
+  const long long taken =
+      std::min<long long>(event_header_bytes(event.value) - event.have, end - from);
   if (taken > 0) {
     std::memcpy(event.after + event.have, from, static_cast<std::size_t>(taken));
     event.have += static_cast<int>(taken);
@@ -87,7 +89,7 @@ void queue_event(CodeScanner& scanner, long long at, const unsigned char* from,
   const int i = scanner.count++;
   scanner.waiting[i] = CodeEvent{};
   scanner.waiting[i].at = at;
-  scanner.wanted[i] = 0;
+  scanner.needed[i] = 0;
   feed_one(scanner, i, from, end);
 }
 
@@ -95,12 +97,14 @@ void queue_event(CodeScanner& scanner, long long at, const unsigned char* from,
 
 void begin_code_scan(CodeScanner& scanner, ByteStream& stream, int value) {
   const CodeFilter filter = scanner.filter;
+  const BlockFeed feed = scanner.feed;
   scanner = CodeScanner{};
   scanner.filter = filter;
+  scanner.feed = feed;
   const int i = scanner.count++;
   scanner.waiting[i].at = position(stream) - 2;
-  scanner.waiting[i].value = value;
-  scanner.wanted[i] = event_header_bytes(value);
+  scanner.waiting[i].value = static_cast<short>(value);
+  scanner.needed[i] = consumed_bytes(value, true);
   feed_one(scanner, i, stream.cursor, stream.limit);
 }
 
@@ -126,17 +130,24 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
       scanner.zeros = 0;
       if (after < stream.limit && !yields_code(scanner.filter, *after)) continue;
       const long long at = stream.block_start + (after - 1 - stream.block);
-      if (scanner.count == 0 && after < stream.limit) {
-        // Most events have their bytes in the block and none before them waiting: they go out
-        // as they are found.
-        const int wanted = event_header_bytes(*after);
-        if (stream.limit - (after + 1) >= wanted) {
-          event.at = at;
-          event.value = *after;
-          event.have = static_cast<unsigned char>(wanted);
-          std::memcpy(event.after, after + 1, static_cast<std::size_t>(wanted));
-          return true;
-        }
+      if (scanner.count == 0 && after < stream.limit &&
+          stream.limit - (after + 1) >= consumed_bytes(*after, false)) {
+        // Most events have what they wait for in the block and none before them waiting: they
+        // go out as they are found, with what the block holds of their header bytes.
+        const long long carried =
+            std::min<long long>(event_header_bytes(*after), stream.limit - (after + 1));
+        event.at = at;
+        event.value = *after;
+        event.have = static_cast<unsigned char>(carried);
+        std::memcpy(event.after, after + 1, static_cast<std::size_t>(carried));
+        return true;
+      }
+      if (scanner.count == max_waiting_events) {
+        // Cannot happen (see max_waiting_events); were it to, the oldest goes out as it is.
+        event = scanner.waiting[0];
+        drop_waiting(scanner, 0);
+        queue_event(scanner, at, after, stream.limit);
+        return true;
       }
       queue_event(scanner, at, after, stream.limit);
       continue;
@@ -144,6 +155,10 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
     if (!refill(stream)) {
       scanner.ended = true;
       continue;
+    }
+    if (scanner.feed.take != nullptr) {
+      scanner.feed.take(scanner.feed.context, stream.block_start, stream.block,
+                        static_cast<std::size_t>(stream.limit - stream.block));
     }
     for (int i = 0; i < scanner.count;) {
       if (feed_one(scanner, i, stream.cursor, stream.limit)) ++i;

@@ -20,17 +20,30 @@ constexpr bool yields_code(const CodeFilter& filter, int value) {
   return is_scan_code(value) || (filter.slices && is_slice_code(value));
 }
 
-// The most events that can wait for their bytes at once: those whose prefix ends in the last
-// bytes read, one every three bytes at the most.
+// The most events that can wait at once: an event waits only for its value byte or for the
+// bytes the analysis consumes after it (3 after the first sequence header, 2 after a picture
+// code), so only those whose prefix ends in the last 5 bytes read wait, with the ones after
+// them; a prefix takes 3 bytes.
 constexpr int max_waiting_events = 8;
 
+// Told of each block a scan reads after the first: where it starts in the stream and its bytes,
+// so that the header bytes of events already handed out, which the block before cut short, can
+// be completed by whoever took them.
+struct BlockFeed {
+  void (*take)(void* context, long long start, const unsigned char* bytes,
+               std::size_t size) = nullptr;
+  void* context = nullptr;
+};
+
 // The state a scan of a byte stream carries from block to block: the run of zero bytes before
-// the cursor, and the events found whose value or header bytes lie partly in blocks not yet read.
+// the cursor, and the events found that wait for their value byte or for the bytes the analysis
+// consumes after them.
 struct CodeScanner {
   CodeFilter filter;
+  BlockFeed feed;
   int zeros = 0;
   CodeEvent waiting[max_waiting_events];
-  int wanted[max_waiting_events] = {};  // header bytes each waiting event is to carry
+  int needed[max_waiting_events] = {};  // header bytes each waiting event waits for
   int count = 0;
   bool ended = false;  // the stream has ended: no event waits for more
 };
@@ -40,11 +53,12 @@ struct CodeScanner {
 void begin_code_scan(CodeScanner& scanner, ByteStream& stream, int value);
 
 // Finds the next event in file order: a prefix whose value the filter yields, with its header
-// bytes (event_header_bytes of its value, fewer where the stream ends first, or none of those
-// past a sequence-end code found after it, where every scan stops), or a prefix whose value
-// byte the stream ends before (value -1). Returns false at the end of the stream. The search
-// goes on from each value byte with no zeros carried, the stream read only as far as the
-// events need; nothing is consumed twice.
+// bytes (event_header_bytes of its value, as far as the blocks read so far hold them; the rest
+// go to the scanner's feed with the blocks that hold them), or a prefix whose value byte the
+// stream ends before (value -1). An event is handed out once the bytes the analysis consumes
+// after it are there (or the stream has ended), so the stream is read no further than a scan
+// that consumes them reads it. Returns false at the end of the stream. The search goes on from
+// each value byte with no zeros carried.
 bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event);
 
 // Finds the events whose 0x01 lies in [from, to) in a buffer, in order, as next_code_event

@@ -119,7 +119,11 @@ RangeEnd search_range(const Pipeline& pipeline, long long from, long long to, Pi
         piece_buffer(buffer, static_cast<std::size_t>(lead_bytes + piece_bytes + tail_bytes));
     error.clear();
     const std::size_t got = read_fully(plan, bytes, wanted, first, error);
-    range.end = first + static_cast<long long>(got);
+    // Where the stream's bytes end: what this read got, and at least what the pieces before it
+    // read, up to the two bytes before this one (a read from an aligned offset that fails at
+    // once has read none of them again).
+    range.end =
+        std::max(first + static_cast<long long>(got), piece == pipeline.start ? piece : piece - 2);
     range.resume = find_code_events(bytes, first, piece, piece + size, range.end, pipeline.filter,
                                     events, most);
     if (range.resume >= 0) return range;
@@ -214,6 +218,17 @@ bool cut_by_the_read(const CodeEvent& event) {
 
 void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserver& writer,
                       const ScanPlan& plan) {
+  // The header bytes that the one-thread scan before it handed out short, where its block
+  // ended, are read here: its blocks stop coming.
+  for (const HeaderBytes& header : accounting.headers) {
+    if (header.have >= header.wanted) continue;
+    unsigned char bytes[event_header_capacity];
+    std::string error;
+    const long long start = header.start + header.have;
+    const std::size_t got = read_fully(
+        plan, bytes, static_cast<std::size_t>(header.wanted - header.have), start, error);
+    take_block_bytes(accounting, start, bytes, got);
+  }
   Pipeline pipeline{plan, plan.filter, accounting.restart, 0, {}, {}, {}};
   const int threads = std::clamp(plan.threads, 1, most_scan_threads);
   // Four segments in flight a thread: the ring moves on only when this thread accounts, so

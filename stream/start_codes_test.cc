@@ -77,15 +77,33 @@ std::vector<long long> scan_events_by_definition(const Bytes& input, const CodeF
   return kept;
 }
 
+// The events handed out by a scan, completed with the blocks its feed is told of, as the
+// accounting completes the header bytes it takes.
+struct Completed {
+  std::vector<CodeEvent> events;
+};
+void complete_events(void* context, long long start, const unsigned char* bytes, std::size_t size) {
+  for (CodeEvent& event : static_cast<Completed*>(context)->events) {
+    const int wanted = event.value < 0 ? 0 : event_header_bytes(event.value);
+    if (event.have >= wanted || event.at + 2 + event.have != start) continue;
+    const std::size_t taken = std::min<std::size_t>(wanted - event.have, size);
+    std::copy_n(bytes, taken, event.after + event.have);
+    event.have = static_cast<unsigned char>(event.have + taken);
+  }
+}
+
 // The events of scan_events_by_definition as the event scan yields them: where each prefix's 0x01
-// is and its value, then the end of the input and -1. Each event's header bytes are checked
-// against the input: what the code's value asks for, fewer only where the input ends first or
-// a sequence-end code follows within them (the scan stops there).
+// is and its value, then the end of the input and -1. Each event is handed out with at least the
+// bytes the analysis consumes after it (2 after a picture code), and with the blocks after it
+// holds what its value asks for, fewer only where the input ends first.
 std::vector<long long> scan_codes_with_blocks(const Bytes& input, std::size_t block_size,
                                               const CodeFilter& filter) {
   ByteStream stream = memory_byte_stream(input.data(), input.size(), block_size);
   CodeScanner scanner;
   scanner.filter = filter;
+  Completed completed;
+  scanner.feed.take = complete_events;
+  scanner.feed.context = &completed;
   std::vector<long long> stops;
   CodeEvent event;
   const long long size = static_cast<long long>(input.size());
@@ -94,16 +112,17 @@ std::vector<long long> scan_codes_with_blocks(const Bytes& input, std::size_t bl
     stops.push_back(event.value);
     if (event.value < 0) continue;
     const long long first = event.at + 2;
-    const long long full = std::min<long long>(event_header_bytes(event.value), size - first);
-    bool end_code_within = false;
-    for (long long at = first; at + 1 < first + full; ++at) {
-      if (at >= 2 && input[at - 2] == 0 && input[at - 1] == 0 && input[at] == 1 &&
-          input[at + 1] == sequence_end_code) {
-        end_code_within = true;
-      }
+    const long long rest = std::max(size - first, 0LL);
+    if (event.value == picture_start_code) {
+      EXPECT_EQ(event.have, std::min(2LL, rest));
     }
-    EXPECT_TRUE(event.have == std::max(full, 0LL) || (end_code_within && event.have < full));
-    for (int i = 0; i < event.have; ++i) EXPECT_EQ(event.after[i], input[first + i]);
+    completed.events.push_back(event);
+  }
+  for (const CodeEvent& done : completed.events) {
+    const long long first = done.at + 2;
+    const long long full = std::min<long long>(event_header_bytes(done.value), size - first);
+    EXPECT_EQ(done.have, std::max(full, 0LL)) << "code at " << done.at;
+    for (int i = 0; i < done.have; ++i) EXPECT_EQ(done.after[i], input[first + i]);
   }
   if (stops.empty() || stops.back() != -1) {
     stops.push_back(size);

@@ -23,6 +23,7 @@ HeaderBytes header_bytes_of(const CodeEvent& event, int wanted) {
 // Takes the header bytes that lie wholly before `before`, which the scan has reached; with
 // `ended`, all of them, as far as they lie before it.
 void take_headers(FileResult& result, ScanAccounting& accounting, long long before, bool ended) {
+  if (accounting.headers.empty()) return;
   std::size_t kept = 0;
   for (const HeaderBytes& header : accounting.headers) {
     if (!ended && header.start + header.wanted > before) {

@@ -48,7 +48,8 @@ struct Job {
 
 struct Runner {
   const std::vector<std::string>& files;
-  const std::function<void(const std::string& file)>& process;
+  const FileProcess& process;
+  Output& output;  // the run's, which the captures are written to in turn
   // A ring: file i in jobs[i % jobs.size()], for file i + jobs.size() once file i is written.
   std::vector<Job> jobs;
   // The file whose turn it is; only the main thread moves it on.
@@ -196,9 +197,7 @@ void publish(Runner& runner, std::size_t file, std::size_t expected) {
 // how many bytes the file wrote.
 std::size_t analyse_ahead(Runner& runner, std::size_t file, std::size_t expected) {
   Job& job = job_of(runner, file);
-  capture_output(&job.capture);
-  runner.process(runner.files[file]);
-  capture_output(nullptr);
+  runner.process(runner.files[file], &job.capture);
   const std::size_t size = job.capture.text.size();
   publish(runner, file, expected);
   return size;
@@ -226,7 +225,7 @@ void work(Runner& runner) {
     std::size_t analysed = 0;
     std::size_t largest = 0;
     for (const std::size_t file : taken) {
-      if (output_failed() || size_ahead(runner.files[file]) < 0) {
+      if (runner.output.failed || size_ahead(runner.files[file]) < 0) {
         give_back(runner, file, expected);
         continue;
       }
@@ -283,7 +282,7 @@ bool help(Runner& runner, std::vector<std::size_t>& taken, std::size_t& expected
     std::lock_guard<std::mutex> lock(runner.mutex);
     file = std::max(runner.next, runner.current.load() + 1);
   }
-  if (file >= runner.files.size() || output_failed()) return false;
+  if (file >= runner.files.size() || runner.output.failed) return false;
   const long long size = size_ahead(runner.files[file]);
   if (size < 0 || size > help_bytes) return false;
   taken.clear();
@@ -302,17 +301,17 @@ bool help(Runner& runner, std::vector<std::size_t>& taken, std::size_t& expected
 void write_in_order(Runner& runner) {
   std::vector<std::size_t> taken;
   std::size_t expected = 0;
-  for (std::size_t file = 0; file < runner.files.size() && !output_failed(); ++file) {
+  for (std::size_t file = 0; file < runner.files.size() && !runner.output.failed; ++file) {
     Job& job = job_of(runner, file);
     for (;;) {
       std::size_t now = job.tag.load();
       if (now == tag(file, JobState::held)) {
-        replay_capture(job.capture);
+        replay_capture(runner.output, job.capture);
         break;
       }
       if (now == tag(file, JobState::waiting)) {
         if (!job.tag.compare_exchange_strong(now, tag(file, JobState::here))) continue;
-        runner.process(runner.files[file]);
+        runner.process(runner.files[file], nullptr);
         break;
       }
       if (!help(runner, taken, expected)) wait_for(runner, file);
@@ -322,18 +321,18 @@ void write_in_order(Runner& runner) {
 }
 
 // Analyses every file in turn on this thread, until standard output fails.
-void run_in_turn(const std::vector<std::string>& files,
-                 const std::function<void(const std::string& file)>& process) {
+void run_in_turn(const std::vector<std::string>& files, const FileProcess& process,
+                 const Output& output) {
   for (const std::string& file : files) {
-    if (output_failed()) return;
-    process(file);
+    if (output.failed) return;
+    process(file, nullptr);
   }
 }
 
 }  // namespace
 
-RunFigures run_files(const std::vector<std::string>& files,
-                     const std::function<void(const std::string& file)>& process, int threads) {
+RunFigures run_files(const std::vector<std::string>& files, const FileProcess& process,
+                     Output& output, int threads) {
   RunFigures figures;
   // The first file is this thread's: a worker can only take those after it.
   const std::size_t wanted =
@@ -341,11 +340,12 @@ RunFigures run_files(const std::vector<std::string>& files,
           ? std::min({static_cast<std::size_t>(threads - 1), files.size() - 1, max_file_workers})
           : 0;
   if (wanted == 0) {
-    run_in_turn(files, process);
+    run_in_turn(files, process, output);
     return figures;
   }
   Runner runner{.files = files,
                 .process = process,
+                .output = output,
                 .jobs = std::vector<Job>(std::min(files.size(), ahead_files + 1))};
   for (std::size_t i = 0; i < runner.jobs.size(); ++i)
     runner.jobs[i].tag = tag(i, JobState::waiting);
@@ -353,10 +353,7 @@ RunFigures run_files(const std::vector<std::string>& files,
   pool.reserve(wanted);
   for (std::size_t i = 0; i < wanted; ++i) {
     try {
-      pool.emplace_back([&runner, &output = current_output()] {
-        const OutputScope scope(output);
-        work(runner);
-      });
+      pool.emplace_back(work, std::ref(runner));
     } catch (const std::system_error&) {
       // The system starts no more threads: those that started take the files ahead.
       break;
@@ -364,7 +361,7 @@ RunFigures run_files(const std::vector<std::string>& files,
   }
   figures.workers = pool.size();
   if (pool.empty()) {
-    run_in_turn(files, process);
+    run_in_turn(files, process, output);
     return figures;
   }
   write_in_order(runner);

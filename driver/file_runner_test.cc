@@ -64,12 +64,14 @@ TEST(file_runner, workers_are_capped_by_the_files_and_the_limit) {
     std::string expected;
     for (std::size_t i = 0; i < files.size(); ++i) expected += text_of(i, 8);
     Output output;
-    const OutputScope scope(output);
     testing::internal::CaptureStdout();
     const RunFigures figures = run_files(
         files,
-        [&](const std::string& file) { report_printf("%s", text_of(index_of(file), 8).c_str()); },
-        test.threads);
+        [&](const std::string& file, Capture* capture) {
+          Sink sink{output, capture};
+          report_printf(sink, "%s", text_of(index_of(file), 8).c_str());
+        },
+        output, test.threads);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
     EXPECT_EQ(figures.workers, test.workers);
   }
@@ -103,11 +105,10 @@ TEST(file_runner, files_ahead_hold_back_at_most_16_mib) {
     // may (or for ten seconds, if they never do).
     std::atomic<int> captured{0};
     Output output;
-    const OutputScope scope(output);
     testing::internal::CaptureStdout();
     const RunFigures figures = run_files(
         files,
-        [&](const std::string& file) {
+        [&](const std::string& file, Capture* capture) {
           const std::size_t index = index_of(file);
           if (index == 0) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -115,10 +116,11 @@ TEST(file_runner, files_ahead_hold_back_at_most_16_mib) {
               std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
           }
-          report_printf("%s", text_of(index, bytes_of(index)).c_str());
-          if (current_capture() != nullptr) ++captured;
+          Sink sink{output, capture};
+          report_printf(sink, "%s", text_of(index, bytes_of(index)).c_str());
+          if (capture != nullptr) ++captured;
         },
-        8);
+        output, 8);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
     EXPECT_LE(figures.peak_held, 16 * mib);
     EXPECT_GE(figures.peak_held, test.least_peak);

@@ -16,13 +16,13 @@ struct RunSettings {
 };
 
 // Writes the usage text to standard error.
-void print_usage();
+void print_usage(Sink& sink);
 
 // The treatment of one opened input, named `argument`: checks that its first start code is a
 // sequence header and, if so, analyses it for the writer; otherwise reports that it is not a
 // video stream, or that it could not be read.
 void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& writer,
-                   const RunSettings& run);
+                   const RunSettings& run, Sink& sink);
 
 // Runs the analyser on an argument vector whose first entry is the program name, as main
 // receives it. Returns the exit status: 0 when every file was analysed without an error message,

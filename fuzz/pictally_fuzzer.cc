@@ -30,11 +30,12 @@ FileObserver unwatched;
 
 // Analyses `size` bytes as one input, handed out in blocks of `block_size` bytes, with a read that
 // fails at `fails_at` unless it is -1.
-void analyze_bytes(ReportWriter& writer, const RunSettings& run, const char* name,
+void analyze_bytes(ReportWriter& writer, Output& output, const RunSettings& run, const char* name,
                    const std::uint8_t* data, std::size_t size, std::size_t block_size,
                    long long fails_at = -1) {
+  Sink sink{output, nullptr};
   ByteStream stream = memory_byte_stream(data, size, block_size, fails_at);
-  analyze_input(name, stream, *writer.file_writer(), run);
+  analyze_input(name, stream, *writer.file_writer(sink), run, sink);
 }
 
 // Reads the bytes as --demux does: as a system, program or transport stream where they look like
@@ -42,12 +43,12 @@ void analyze_bytes(ReportWriter& writer, const RunSettings& run, const char* nam
 void demux_bytes(const std::uint8_t* data, std::size_t size, std::size_t block_size) {
   for (const auto make : {make_text_report, make_json_report}) {
     Output output;
-    const OutputScope scope(output);
-    const std::unique_ptr<ReportWriter> writer = make();
+    Sink sink{output, nullptr};
+    const std::unique_ptr<ReportWriter> writer = make(output);
     RunSettings run;
     run.demux = true;
     ByteStream video = demux_byte_stream(memory_byte_stream(data, size, block_size));
-    analyze_input("demux.mpg", video, *writer->file_writer(), run);
+    analyze_input("demux.mpg", video, *writer->file_writer(sink), run, sink);
   }
 }
 
@@ -115,17 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t block_size = size == 0 ? 1 : 1 + data[0] % 64;
   for (int level = 1; level <= 3; ++level) {
     Output output;
-    const OutputScope scope(output);
-    const std::unique_ptr<ReportWriter> text = make_text_report();
+    const std::unique_ptr<ReportWriter> text = make_text_report(output);
     RunSettings run;
     run.report_level = level;
     text->begin_run();
-    analyze_bytes(*text, run, "one.m1v", data, size, file_block_size);
+    analyze_bytes(*text, output, run, "one.m1v", data, size, file_block_size);
     // The same bytes split in two files, then the table over both.
-    analyze_bytes(*text, run, "first.m1v", data, size / 2, block_size);
-    analyze_bytes(*text, run, "second.m1v", data + size / 2, size - size / 2, block_size);
+    analyze_bytes(*text, output, run, "first.m1v", data, size / 2, block_size);
+    analyze_bytes(*text, output, run, "second.m1v", data + size / 2, size - size / 2, block_size);
     // And once more with a read that fails two thirds of the way in.
-    analyze_bytes(*text, run, "failing.m1v", data, size, block_size,
+    analyze_bytes(*text, output, run, "failing.m1v", data, size, block_size,
                   static_cast<long long>(size * 2 / 3));
     text->end_run();
   }
@@ -133,13 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto make :
        {make_json_report, make_csv_report, make_pictures_report, make_svg_report}) {
     Output output;
-    const OutputScope scope(output);
-    const std::unique_ptr<ReportWriter> writer = make();
+    const std::unique_ptr<ReportWriter> writer = make(output);
     RunSettings run;
     run.report_level = make == make_csv_report ? 1 : 3;
     writer->begin_run();
-    analyze_bytes(*writer, run, "one.m1v", data, size, block_size, -1);
-    analyze_bytes(*writer, run, "two.m1v", data, size, block_size, -1);
+    analyze_bytes(*writer, output, run, "one.m1v", data, size, block_size, -1);
+    analyze_bytes(*writer, output, run, "two.m1v", data, size, block_size, -1);
     writer->end_run();
   }
   // Containers need a first block that shows what they are, and small blocks after it; the

@@ -9,8 +9,9 @@
 
 namespace {
 
-void csv_begin_run() {
+void csv_begin_run(Sink& sink) {
   report_printf(
+      sink,
       "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
       "compression,pattern,premature_end,error\n");
 }
@@ -21,7 +22,7 @@ void add_field(std::string& row, const std::string& field) {
   row += field;
 }
 
-void csv_end_file(const FileResult& result) {
+void csv_end_file(Sink& sink, const FileResult& result) {
   const StreamStats& stats = result.stream_stats;
   const bool counted = result.level != 1;
   const auto count = [&](long long value) { return counted ? std::to_string(value) : ""; };
@@ -40,52 +41,62 @@ void csv_end_file(const FileResult& result) {
   add_field(row, counted ? script_pattern(stats) : "");
   add_field(row, result.end == FileEnd::premature_end ? "true" : "false");
   add_field(row, failure_text(result.end));
-  report_printf("%s\n", row.c_str());
-  write_error_lines(result);
+  report_printf(sink, "%s\n", row.c_str());
+  write_error_lines(sink, result);
 }
 
-void csv_failed_file(const FileResult& result) {
-  report_printf("%s,,,,,,,,,,,,,,,,,%s\n", csv_field(result.file).c_str(),
+void csv_failed_file(Sink& sink, const FileResult& result) {
+  report_printf(sink, "%s,,,,,,,,,,,,,,,,,%s\n", csv_field(result.file).c_str(),
                 failure_text(result.end));
-  write_error_lines(result);
+  write_error_lines(sink, result);
 }
 
-void pictures_begin_run() {
-  report_printf("file,index,offset,type,bytes,temporal_reference\n");
+void pictures_begin_run(Sink& sink) {
+  report_printf(sink, "file,index,offset,type,bytes,temporal_reference\n");
 }
 
-void pictures_row(const FileResult& result, const PictureEvent& picture, long long bytes) {
+void pictures_row(Sink& sink, const FileResult& result, const PictureEvent& picture,
+                  long long bytes) {
   const std::string reference =
       picture.temporal_reference < 0 ? "" : std::to_string(picture.temporal_reference);
-  report_printf("%s,%lld,%lld,%c,%lld,%s\n", csv_field(result.file).c_str(), picture.index,
+  report_printf(sink, "%s,%lld,%lld,%c,%lld,%s\n", csv_field(result.file).c_str(), picture.index,
                 picture.offset, script_letter(picture.coding_type), bytes, reference.c_str());
 }
 
 // The row of one file.
 struct CsvFileWriter : FileWriter {
-  void end_file(const FileResult& result) override { csv_end_file(result); }
-  void failed_file(const FileResult& result) override { csv_failed_file(result); }
-};
-
-struct CsvWriter : ReportWriter {
-  void begin_run() override { csv_begin_run(); }
-  std::unique_ptr<FileWriter> file_writer() override { return std::make_unique<CsvFileWriter>(); }
+  using FileWriter::FileWriter;
+  void end_file(const FileResult& result) override { csv_end_file(sink, result); }
+  void failed_file(const FileResult& result) override { csv_failed_file(sink, result); }
 };
 
 // The rows of one file's pictures.
 struct PicturesFileWriter : FileWriter {
+  using FileWriter::FileWriter;
   void picture_bytes(const FileResult& result, const PictureEvent& picture,
                      long long bytes) override {
-    pictures_row(result, picture, bytes);
+    pictures_row(sink, result, picture, bytes);
   }
-  void end_file(const FileResult& result) override { write_error_lines(result); }
+  void end_file(const FileResult& result) override { write_error_lines(sink, result); }
 };
 
-struct PicturesWriter : ReportWriter {
-  void begin_run() override { pictures_begin_run(); }
-  std::unique_ptr<FileWriter> file_writer() override {
-    return std::make_unique<PicturesFileWriter>();
+// A writer of CSV: its header line when the run begins, then what each file's writer writes.
+template <typename File, void (*header)(Sink&)>
+struct CsvRunWriter : ReportWriter {
+  using ReportWriter::ReportWriter;
+  void begin_run() override {
+    Sink sink = run_sink();
+    header(sink);
   }
+  std::unique_ptr<FileWriter> file_writer(Sink sink) override {
+    return std::make_unique<File>(sink);
+  }
+};
+
+using CsvWriter = CsvRunWriter<CsvFileWriter, csv_begin_run>;
+
+struct PicturesWriter : CsvRunWriter<PicturesFileWriter, pictures_begin_run> {
+  using CsvRunWriter::CsvRunWriter;
   // A row a picture is written as it comes, never held back: a file ahead of its turn would
   // hold all of them.
   bool side_by_side() const override { return false; }
@@ -93,10 +104,10 @@ struct PicturesWriter : ReportWriter {
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> make_csv_report() {
-  return std::make_unique<CsvWriter>();
+std::unique_ptr<ReportWriter> make_csv_report(Output& output) {
+  return std::make_unique<CsvWriter>(output);
 }
 
-std::unique_ptr<ReportWriter> make_pictures_report() {
-  return std::make_unique<PicturesWriter>();
+std::unique_ptr<ReportWriter> make_pictures_report(Output& output) {
+  return std::make_unique<PicturesWriter>(output);
 }

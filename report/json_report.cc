@@ -76,7 +76,7 @@ void add_container(JsonObject& object, const FileResult& result) {
 
 // Writes the letters held and empties the sequence, a piece at a time: no copy of them all is
 // made, and what is written is given back on the way.
-void write_sequence(std::deque<char>& sequence) {
+void write_sequence(Sink& sink, std::deque<char>& sequence) {
   char piece[1 << 14];
   while (!sequence.empty()) {
     int held = 0;
@@ -84,14 +84,14 @@ void write_sequence(std::deque<char>& sequence) {
       piece[held] = sequence.front();
       sequence.pop_front();
     }
-    report_printf("%.*s", held, piece);
+    report_printf(sink, "%.*s", held, piece);
   }
   sequence.shrink_to_fit();
 }
 
 // The object of an analysed file, with the letters of its pictures, which it empties.
-void write_object(const FileResult& result, std::deque<char>& sequence) {
-  if (result.level != 1) record_result(result);
+void write_object(Sink& sink, const FileResult& result, std::deque<char>& sequence) {
+  if (result.level != 1) record_result(sink, result);
   const StreamStats& stats = result.stream_stats;
   const FileFigures& figures = result.figures;
   JsonObject object;
@@ -106,8 +106,8 @@ void write_object(const FileResult& result, std::deque<char>& sequence) {
     object.add_flag("premature_end", result.end == FileEnd::premature_end);
     add_facts(object, result, false);
     add_container(object, result);
-    report_printf("%s\n", object.close().c_str());
-    write_error_lines(result);
+    report_printf(sink, "%s\n", object.close().c_str());
+    write_error_lines(sink, result);
     return;
   }
   JsonObject pictures;
@@ -130,8 +130,8 @@ void write_object(const FileResult& result, std::deque<char>& sequence) {
   // The letters go out from where they are held, between the quotes of "sequence", and the
   // members after them follow: letters need no escaping.
   object.add("sequence", "\"");
-  report_printf("%s", object.text.c_str());
-  write_sequence(sequence);
+  report_printf(sink, "%s", object.text.c_str());
+  write_sequence(sink, sequence);
   object.text = "\"";
   const std::string pattern = script_pattern(stats);
   object.add("pattern", pattern.empty() ? "null" : json_string(pattern));
@@ -140,21 +140,21 @@ void write_object(const FileResult& result, std::deque<char>& sequence) {
   object.add_flag("end_code", result.end == FileEnd::end_code);
   add_facts(object, result, true);
   add_container(object, result);
-  report_printf("%s\n", object.close().c_str());
-  write_error_lines(result);
+  report_printf(sink, "%s\n", object.close().c_str());
+  write_error_lines(sink, result);
 }
 
-void write_failure(const FileResult& result) {
+void write_failure(Sink& sink, const FileResult& result) {
   JsonObject object;
   object.add("file", json_string(result.file));
   object.add("error", json_string(failure_text(result.end)));
-  report_printf("%s\n", object.close().c_str());
-  write_error_lines(result);
+  report_printf(sink, "%s\n", object.close().c_str());
+  write_error_lines(sink, result);
 }
 
 // The summary of the text report's table: its totals and its order.
-void write_summary() {
-  SummaryTable& table = current_output().summary;
+void write_summary(Sink& sink) {
+  SummaryTable& table = sink.output.summary;
   if (record_count(table) < 2) return;
   const SummaryTotals totals = order_summary(table);
   std::string order = "[";
@@ -170,11 +170,12 @@ void write_summary() {
   summary.add("order", order + "]");
   JsonObject object;
   object.add("summary", summary.close());
-  report_printf("%s\n", object.close().c_str());
+  report_printf(sink, "%s\n", object.close().c_str());
 }
 
 // The object of one file.
 struct JsonFileWriter : FileWriter {
+  using FileWriter::FileWriter;
   // The letters of the file, one a picture: a deque, which grows without copying what it holds,
   // and gives it back as it is written.
   std::deque<char> sequence;
@@ -182,17 +183,23 @@ struct JsonFileWriter : FileWriter {
   void picture(const FileResult&, const PictureEvent& event) override {
     sequence.push_back(script_letter(event.coding_type));
   }
-  void end_file(const FileResult& result) override { write_object(result, sequence); }
-  void failed_file(const FileResult& result) override { write_failure(result); }
+  void end_file(const FileResult& result) override { write_object(sink, result, sequence); }
+  void failed_file(const FileResult& result) override { write_failure(sink, result); }
 };
 
 struct JsonWriter : ReportWriter {
-  std::unique_ptr<FileWriter> file_writer() override { return std::make_unique<JsonFileWriter>(); }
-  void end_run() override { write_summary(); }
+  using ReportWriter::ReportWriter;
+  std::unique_ptr<FileWriter> file_writer(Sink sink) override {
+    return std::make_unique<JsonFileWriter>(sink);
+  }
+  void end_run() override {
+    Sink sink = run_sink();
+    write_summary(sink);
+  }
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> make_json_report() {
-  return std::make_unique<JsonWriter>();
+std::unique_ptr<ReportWriter> make_json_report(Output& output) {
+  return std::make_unique<JsonWriter>(output);
 }

@@ -6,7 +6,7 @@
 #include "report/error_lines.h"
 
 void FileWriter::failed_file(const FileResult& result) {
-  write_error_lines(result);
+  write_error_lines(sink, result);
 }
 
 std::string types_present(const FileResult& result) {

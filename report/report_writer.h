@@ -4,27 +4,39 @@
 #include <memory>
 #include <string>
 
+#include "report/output.h"
 #include "stream/file_result.h"
 
 // The writer of one file: what the analysis of the file tells it, with that file's state. Each
 // is used by one thread; where files are analysed side by side several are alive at once.
 struct FileWriter : FileObserver {
+  explicit FileWriter(Sink where) : sink(where) {}
   // A file that got no analysis: its result names it and why. Writes its error line.
   virtual void failed_file(const FileResult& result);
+
+ protected:
+  Sink sink;  // where it writes: the run's output, or the capture of a file ahead of its turn
 };
 
 // The writer of one output format over a run, with the run's state.
 struct ReportWriter {
+  explicit ReportWriter(Output& run_output) : output(run_output) {}
   virtual ~ReportWriter() = default;
   // Before the first file.
   virtual void begin_run() {}
-  // A writer for the next file.
-  virtual std::unique_ptr<FileWriter> file_writer() = 0;
+  // A writer for the next file, which writes through `sink`.
+  virtual std::unique_ptr<FileWriter> file_writer(Sink sink) = 0;
   // After the last file, unless the report could no longer be written.
   virtual void end_run() {}
   // True when files can be analysed ahead of their turn, their writing held back: false for a
   // format whose files write into the run's own state as they end.
   virtual bool side_by_side() const { return true; }
+
+ protected:
+  Output& output;  // the run's, which it writes through
+
+  // Where the run's own lines go.
+  Sink run_sink() { return Sink{output, nullptr}; }
 };
 
 // The letter of a coding type in the writers for scripts: I, P, B, D for 4, "?" for 0 and 5 to 7.

@@ -4,10 +4,10 @@
 #include "report/report_writer.h"
 
 // One JSON object per file argument, then at levels 2 and 3 a summary object.
-std::unique_ptr<ReportWriter> make_json_report();
+std::unique_ptr<ReportWriter> make_json_report(Output& output);
 
 // A header line, then one CSV row per file argument.
-std::unique_ptr<ReportWriter> make_csv_report();
+std::unique_ptr<ReportWriter> make_csv_report(Output& output);
 
 // A header line, then one CSV row per picture of every analysed file.
-std::unique_ptr<ReportWriter> make_pictures_report();
+std::unique_ptr<ReportWriter> make_pictures_report(Output& output);

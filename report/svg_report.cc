@@ -304,7 +304,7 @@ void columns(Panel& panel, double scale, double step_x) {
   }
 }
 
-void add_panel(Chart& chart, ChartPictures& pictures, const FileResult& result) {
+void add_panel(Sink& sink, Chart& chart, ChartPictures& pictures, const FileResult& result) {
   std::string& body = chart.body;
   Panel panel{body, chart.document_height, pictures};
   body += "<g class=\"panel\" data-file=\"" + xml_text(result.file) + "\">\n";
@@ -330,7 +330,7 @@ void add_panel(Chart& chart, ChartPictures& pictures, const FileResult& result) 
   body += "</g>\n";
   chart.document_height += panel_height;
   forget_pictures(pictures);
-  write_error_lines(result);
+  write_error_lines(sink, result);
 }
 
 void write_document(Chart& chart) {
@@ -359,17 +359,18 @@ void write_document(Chart& chart) {
 struct SvgFileWriter : FileWriter {
   Chart& chart;
   ChartPictures pictures;
-  explicit SvgFileWriter(Chart& run_chart) : chart(run_chart) {}
+  SvgFileWriter(Sink where, Chart& run_chart) : FileWriter(where), chart(run_chart) {}
   void picture_bytes(const FileResult&, const PictureEvent& picture, long long bytes) override {
     add_picture(pictures, picture, bytes);
   }
-  void end_file(const FileResult& result) override { add_panel(chart, pictures, result); }
+  void end_file(const FileResult& result) override { add_panel(sink, chart, pictures, result); }
 };
 
 struct SvgWriter : ReportWriter {
+  using ReportWriter::ReportWriter;
   Chart chart;
-  std::unique_ptr<FileWriter> file_writer() override {
-    return std::make_unique<SvgFileWriter>(chart);
+  std::unique_ptr<FileWriter> file_writer(Sink sink) override {
+    return std::make_unique<SvgFileWriter>(sink, chart);
   }
   void end_run() override { write_document(chart); }
   // Each file's panel joins the run's document as the file ends.
@@ -378,6 +379,6 @@ struct SvgWriter : ReportWriter {
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> make_svg_report() {
-  return std::make_unique<SvgWriter>();
+std::unique_ptr<ReportWriter> make_svg_report(Output& output) {
+  return std::make_unique<SvgWriter>(output);
 }

@@ -4,4 +4,4 @@
 #include "report/report_writer.h"
 
 // A writer of the chart for a run.
-std::unique_ptr<ReportWriter> make_svg_report();
+std::unique_ptr<ReportWriter> make_svg_report(Output& output);

@@ -6,4 +6,4 @@
 #include "report/report_writer.h"
 
 // A writer of the text report for a run.
-std::unique_ptr<ReportWriter> make_text_report();
+std::unique_ptr<ReportWriter> make_text_report(Output& output);

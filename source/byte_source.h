@@ -12,6 +12,18 @@
 
 struct ContainerModule;
 
+// Told before a read of an input, with true when the read may wait for a writer (a pipe, FIFO or
+// terminal), so that the report shows what it holds before the program sleeps.
+struct BeforeRead {
+  void (*call)(void* context, bool may_wait) = nullptr;
+  void* context = nullptr;
+};
+
+// Tells a hook, if there is one, of a read to come.
+inline void tell_before_read(const BeforeRead& hook, bool may_wait) {
+  if (hook.call != nullptr) hook.call(hook.context, may_wait);
+}
+
 // A source of bytes under a byte stream, asked for one block at a time. The stream counts the
 // bytes itself; a source only fills the buffers it is given.
 class ByteSource {

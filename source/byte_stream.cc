@@ -29,7 +29,7 @@ unsigned char* file_block() {
 // read as it comes, where a read may wait for a writer. The platform's read tells the two apart.
 class FileSource final : public ByteSource {
  public:
-  FileSource(const InputFile& file, void (*before_read)(bool may_wait))
+  FileSource(const InputFile& file, BeforeRead before_read)
       : file_(file), before_read_(before_read) {}
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -37,7 +37,7 @@ class FileSource final : public ByteSource {
 
   std::size_t read(unsigned char* buffer, std::size_t size, long long at,
                    std::string& error) override {
-    if (before_read_ != nullptr) before_read_(!file_.positional);
+    tell_before_read(before_read_, !file_.positional);
     const long long got = read_input(file_, buffer, size, at, error);
     return got < 0 ? 0 : static_cast<std::size_t>(got);
   }
@@ -46,7 +46,7 @@ class FileSource final : public ByteSource {
 
  private:
   InputFile file_;
-  void (*before_read_)(bool may_wait);
+  BeforeRead before_read_;
 };
 
 // The message of a read that fails in a stream over memory.
@@ -84,7 +84,7 @@ struct MemorySource final : ByteSource {
 
 }  // namespace
 
-bool open_byte_stream(ByteStream& stream, const char* path, void (*before_read)(bool may_wait)) {
+bool open_byte_stream(ByteStream& stream, const char* path, BeforeRead before_read) {
   stream = ByteStream{};
   InputFile file;
   if (!open_input_file(path, file)) return false;

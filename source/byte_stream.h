@@ -36,8 +36,7 @@ constexpr std::size_t file_block_size = std::size_t{256} << 10;
 // true when the read may wait for a writer, so that the report shows what it holds before the
 // program sleeps. Returns false when the file cannot be opened or is a folder. Only one file
 // stream is open at a time on a thread: they share the thread's block buffer.
-bool open_byte_stream(ByteStream& stream, const char* path,
-                      void (*before_read)(bool may_wait) = nullptr);
+bool open_byte_stream(ByteStream& stream, const char* path, BeforeRead before_read = {});
 
 // Makes a stream over bytes in memory, handed out in blocks of block_size bytes (at least 1). A
 // read fails at position `fails_at`, if it is not -1 (tests).

@@ -305,7 +305,7 @@ void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserv
   while (!take_ready()) {
     // Letters already counted are shown before this thread reads or waits, as before any read
     // of the one-thread scan.
-    if (plan.before_read != nullptr) plan.before_read(false);
+    tell_before_read(plan.before_read, false);
     std::unique_lock<std::mutex> lock(pipeline.mutex);
     Segment& segment = pipeline.slot(pipeline.next_to_take);
     if (segment.ready) continue;

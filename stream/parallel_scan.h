@@ -33,7 +33,7 @@ struct ScanPlan {
   // `before_read` is told before this thread reads or waits (false: it never waits for a
   // writer), so that the report shows what it holds.
   const std::atomic<bool>* stop = nullptr;
-  void (*before_read)(bool may_wait) = nullptr;
+  BeforeRead before_read;
   // Where given, the most bytes the codes in flight held at once, as the scan counts them.
   std::atomic<std::size_t>* peak_code_bytes = nullptr;
 };

@@ -114,7 +114,6 @@ struct TextFileWriter : FileWriter {
 
 struct TextWriter : ReportWriter {
   using ReportWriter::ReportWriter;
-  void begin_run() override { output.header_pending = true; }
   std::unique_ptr<FileWriter> file_writer(Sink sink) override {
     return std::make_unique<TextFileWriter>(sink);
   }

@@ -155,7 +155,12 @@ PrefixKernel fastest_kernel() {
 #endif
 }
 
+#if defined(PICTALLY_BYTEWISE)
+// The yardstick of the benchmark searches one byte at a time, as the prefix is defined.
+PrefixKernel kernel = PrefixKernel::bytes;
+#else
 PrefixKernel kernel = fastest_kernel();
+#endif
 
 template <bool filtered>
 const unsigned char* find(const unsigned char* from, const unsigned char* end, int& zeros) {

@@ -137,19 +137,6 @@ bool refill(ByteStream& stream) {
 }
 
 void skip_past_prefix(ByteStream& stream) {
-#if defined(PICTALLY_BYTEWISE)
-  // One byte at a time, as the prefix is defined.
-  long long run = 0;
-  for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) {
-    if (byte == 0x00) {
-      ++run;
-    } else if (byte == 0x01 && run >= 2) {
-      return;
-    } else {
-      run = 0;
-    }
-  }
-#else
   int zeros = 0;
   for (;;) {
     if (stream.cursor >= stream.limit && !refill(stream)) return;
@@ -160,7 +147,6 @@ void skip_past_prefix(ByteStream& stream) {
     }
     stream.cursor = stream.limit;
   }
-#endif
 }
 
 int read_next_code(ByteStream& stream) {

@@ -35,11 +35,6 @@ void take_headers(FileResult& result, ScanAccounting& accounting, long long befo
   accounting.headers.resize(kept);
 }
 
-// Byte i of the event's header, or -1 where the stream ended first.
-int header_byte(const CodeEvent& event, int i) {
-  return i < event.have ? event.after[i] : -1;
-}
-
 // The first sequence header: its size read, the writer told the file begins.
 void take_first_header(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
                        FileObserver& writer) {
@@ -48,7 +43,7 @@ void take_first_header(FileResult& result, ScanAccounting& accounting, const Cod
   result.facts.sequence_headers = 1;
   accounting.headers.push_back(header_bytes_of(event, event_header_bytes(event.value)));
   read_picture_size(event, result.width, result.height);
-  accounting.restart = here + std::min<int>(3, event.have);
+  accounting.restart = here + std::min<int>(consumed_bytes(event.value, true), event.have);
   writer.begin_file(result);
 }
 
@@ -76,8 +71,8 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   if (wanted != 0) accounting.headers.push_back(header_bytes_of(event, wanted));
   accounting.restart = here;
   if (event.value == picture_start_code) {
-    count_picture(result, 1, here, header_byte(event, 0), header_byte(event, 1), writer);
-    accounting.restart += std::min<int>(2, event.have);
+    count_picture(result, 1, here, event_byte(event, 0), event_byte(event, 1), writer);
+    accounting.restart += std::min<int>(consumed_bytes(event.value, false), event.have);
   }
   const TypeStats* stats = result.stream_stats.type_stats;
   // Three I pictures, or a P and a B picture, tell all that level 1 reports; a report that can

@@ -2,6 +2,10 @@
 // after it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "scan/code_values.h"
 
 // The most header bytes after a code's value byte that an event carries.
@@ -34,4 +38,29 @@ constexpr int event_header_bytes(int value) {
     default:
       return 0;
   }
+}
+
+// The header bytes after a code that the analysis consumes, and that a scan waits for before it
+// hands the code's event out: the size after the first sequence header, the two bytes after a
+// picture start code; none after any other code.
+constexpr int consumed_bytes(int value, bool first) {
+  return first ? 3 : value == picture_start_code ? 2 : 0;
+}
+
+// Byte i of an event's header bytes, or -1 where the stream ended first.
+inline int event_byte(const CodeEvent& event, int i) {
+  return i < event.have ? event.after[i] : -1;
+}
+
+// The event of the prefix whose 0x01 is at stream position `at` and whose value byte is at
+// `value`, followed by `room` - 1 more bytes of the stream (room at least 1): it carries the
+// header bytes of its value that they hold.
+inline CodeEvent code_event_at(long long at, const unsigned char* value, long long room) {
+  CodeEvent event;
+  event.at = at;
+  event.value = *value;
+  const long long carried = std::min<long long>(event_header_bytes(*value), room - 1);
+  event.have = static_cast<unsigned char>(carried);
+  std::memcpy(event.after, value + 1, static_cast<std::size_t>(carried));
+  return event;
 }

@@ -8,41 +8,12 @@
 
 namespace {
 
-#if defined(PICTALLY_BYTEWISE)
-// One byte at a time, as the prefix is defined: the yardstick of the bulk search.
-const unsigned char* find_bytewise(const unsigned char* from, const unsigned char* end,
-                                   int& zeros) {
-  for (const unsigned char* at = from; at < end; ++at) {
-    if (*at == 0x00) {
-      zeros = zeros < 2 ? zeros + 1 : 2;
-    } else if (*at == 0x01 && zeros >= 2) {
-      zeros = 0;
-      return at + 1;
-    } else {
-      zeros = 0;
-    }
-  }
-  return nullptr;
-}
-#endif
-
 // The search of a block for the next prefix the filter may want: a pointer just after its 0x01,
 // or null. The filtered search passes over slice codes inside the block; a prefix at the very
 // end of the block is returned whatever its value.
 const unsigned char* find_next(const CodeFilter& filter, const unsigned char* from,
                                const unsigned char* end, int& zeros) {
-#if defined(PICTALLY_BYTEWISE)
-  (void)filter;
-  return find_bytewise(from, end, zeros);
-#else
   return filter.slices ? find_prefix(from, end, zeros) : find_scan_prefix(from, end, zeros);
-#endif
-}
-
-// The header bytes after a code that the analysis consumes, and that its event waits for: the
-// size after the first sequence header, the two bytes after a picture start code.
-int consumed_bytes(int value, bool first) {
-  return first ? 3 : value == picture_start_code ? 2 : 0;
 }
 
 // True when waiting event i has all it waits for.
@@ -134,12 +105,7 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
           stream.limit - (after + 1) >= consumed_bytes(*after, false)) {
         // Most events have what they wait for in the block and none before them waiting: they
         // go out as they are found, with what the block holds of their header bytes.
-        const long long carried =
-            std::min<long long>(event_header_bytes(*after), stream.limit - (after + 1));
-        event.at = at;
-        event.value = *after;
-        event.have = static_cast<unsigned char>(carried);
-        std::memcpy(event.after, after + 1, static_cast<std::size_t>(carried));
+        event = code_event_at(at, after, stream.limit - after);
         return true;
       }
       if (scanner.count == max_waiting_events) {
@@ -185,19 +151,17 @@ long long find_code_events(const unsigned char* bytes, long long first, long lon
     at = after;
     zeros = 0;
     if (one < from) continue;
-    CodeEvent event;
-    event.at = one;
     const long long value_at = one + 1;
-    if (value_at < end) {
-      event.value = bytes[value_at - first];
-      // A prefix at the end of the searched range is reported whatever its value.
-      if (!yields_code(filter, event.value)) continue;
-      const long long kept =
-          std::min<long long>(event_header_bytes(event.value), end - value_at - 1);
-      event.have = static_cast<int>(std::max(kept, 0LL));
-      if (event.have > 0) std::memcpy(event.after, bytes + (value_at + 1 - first), event.have);
+    if (value_at >= end) {
+      // A prefix whose value byte the stream ends before.
+      CodeEvent cut;
+      cut.at = one;
+      events.push_back(cut);
+      continue;
     }
-    events.push_back(event);
+    // A prefix at the end of the searched range is reported whatever its value.
+    if (!yields_code(filter, bytes[value_at - first])) continue;
+    events.push_back(code_event_at(one, bytes + (value_at - first), end - value_at));
   }
   return -1;
 }

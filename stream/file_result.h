@@ -82,8 +82,3 @@ inline long long divide_or_zero(long long dividend, long long divisor) {
 
 // Works out the figures of a result from its counts, picture size and file_bytes.
 void work_out_figures(FileResult& result);
-
-// True when the scan of the file ended before its sequence-end code, or a read failed in it.
-inline bool ended_early(const FileResult& result) {
-  return result.end == FileEnd::premature_end || result.end == FileEnd::read_error;
-}

@@ -66,7 +66,6 @@ struct Segment {
 
 struct Pipeline {
   const ScanPlan& plan;
-  const CodeFilter& filter;
   long long start;
   std::size_t most_events = 0;  // events a segment holds at most
   std::vector<Segment> ring;
@@ -124,8 +123,8 @@ RangeEnd search_range(const Pipeline& pipeline, long long from, long long to, Pi
     // once has read none of them again).
     range.end =
         std::max(first + static_cast<long long>(got), piece == pipeline.start ? piece : piece - 2);
-    range.resume = find_code_events(bytes, first, piece, piece + size, range.end, pipeline.filter,
-                                    events, most);
+    range.resume =
+        find_code_events(bytes, first, piece, piece + size, range.end, plan.filter, events, most);
     if (range.resume >= 0) return range;
     // The stream ends in this range when a piece's own bytes are not all there; bytes missing
     // only from the tail are the next piece's to find missing.
@@ -199,14 +198,13 @@ CodeEvent read_event_again(const Pipeline& pipeline, const CodeEvent& event) {
   std::string error;
   const long long got =
       static_cast<long long>(read_fully(pipeline.plan, bytes, sizeof bytes, event.at + 1, error));
-  CodeEvent again;
   // The prefix is known: only its value and header bytes are looked at.
-  again.at = event.at;
-  if (got < 1) return again;
-  again.value = bytes[0];
-  again.have = static_cast<int>(std::clamp<long long>(got - 1, 0, event_header_bytes(again.value)));
-  std::memcpy(again.after, bytes + 1, static_cast<std::size_t>(again.have));
-  return again;
+  if (got < 1) {
+    CodeEvent cut;
+    cut.at = event.at;
+    return cut;
+  }
+  return code_event_at(event.at, bytes, got);
 }
 
 // True when an event holds less than it would have, had the stream been longer.
@@ -229,7 +227,7 @@ void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserv
         plan, bytes, static_cast<std::size_t>(header.wanted - header.have), start, error);
     take_block_bytes(accounting, start, bytes, got);
   }
-  Pipeline pipeline{plan, plan.filter, accounting.restart, 0, {}, {}, {}};
+  Pipeline pipeline{plan, accounting.restart, 0, {}, {}, {}};
   const int threads = std::clamp(plan.threads, 1, most_scan_threads);
   // Four segments in flight a thread: the ring moves on only when this thread accounts, so
   // while it reads a segment of its own the others must find room to go on.

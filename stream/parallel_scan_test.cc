@@ -253,7 +253,7 @@ TEST(parallel_scan, a_stream_that_shrinks_while_read_ends_with_sound_figures) {
       // The scan ends, where some read came back short, with no figure negative and no more
       // bytes than the stream held; every picture it counted lies inside what it read. It goes
       // on at 7, after the size in the 12-byte sequence header; the pictures start at 12.
-      EXPECT_TRUE(ended_early(result));
+      EXPECT_TRUE(result.end == FileEnd::premature_end || result.end == FileEnd::read_error);
       EXPECT_GE(end, 7);
       EXPECT_LE(end, static_cast<long long>(input.size()));
       long long bytes = 0;

@@ -10,7 +10,6 @@ int next_start_code(ByteStream& stream) {
 }
 
 void read_picture_size(const CodeEvent& event, int& width, int& height) {
-  const auto byte = [&](int i) { return i < event.have ? event.after[i] : -1; };
-  width = (byte(0) * 16) | (byte(1) >> 4);
-  height = ((byte(1) & 0x0F) << 8) | byte(2);
+  width = (event_byte(event, 0) * 16) | (event_byte(event, 1) >> 4);
+  height = ((event_byte(event, 1) & 0x0F) << 8) | event_byte(event, 2);
 }

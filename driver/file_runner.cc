@@ -47,7 +47,7 @@ struct Job {
 };
 
 struct Runner {
-  const std::vector<std::string>& files;
+  const std::vector<FileArgument>& files;
   const FileProcess& process;
   Output& output;  // the run's, which the captures are written to in turn
   // A ring: file i in jobs[i % jobs.size()], for file i + jobs.size() once file i is written.
@@ -78,10 +78,12 @@ Job& job_of(Runner& runner, std::size_t file) {
 }
 
 // The size of a regular file, which can be read before its turn without waiting for anyone; -1
-// for a FIFO, a pipe or a device, read only in its turn, and for a name that names no file.
-long long size_ahead(const std::string& name) {
+// for standard input, a FIFO, a pipe or a device, read only in their turn, and for a name that
+// names no file.
+long long size_ahead(const FileArgument& file) {
+  if (file.standard_input) return -1;
   std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(native_path(name), error);
+  const std::uintmax_t size = std::filesystem::file_size(native_path(file.name), error);
   return error ? -1 : static_cast<long long>(size);
 }
 
@@ -321,9 +323,9 @@ void write_in_order(Runner& runner) {
 }
 
 // Analyses every file in turn on this thread, until standard output fails.
-void run_in_turn(const std::vector<std::string>& files, const FileProcess& process,
+void run_in_turn(const std::vector<FileArgument>& files, const FileProcess& process,
                  const Output& output) {
-  for (const std::string& file : files) {
+  for (const FileArgument& file : files) {
     if (output.failed) return;
     process(file, nullptr);
   }
@@ -331,7 +333,7 @@ void run_in_turn(const std::vector<std::string>& files, const FileProcess& proce
 
 }  // namespace
 
-RunFigures run_files(const std::vector<std::string>& files, const FileProcess& process,
+RunFigures run_files(const std::vector<FileArgument>& files, const FileProcess& process,
                      Output& output, int threads) {
   RunFigures figures;
   // The first file is this thread's: a worker can only take those after it.

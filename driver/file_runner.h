@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/file_argument.h"
 #include "report/output.h"
 
 // The most worker threads that analyse files ahead of their turn, however many threads are asked
@@ -27,7 +28,7 @@ struct RunFigures {
 
 // Analyses one file, writing what it writes into `capture` to be written in its turn, or with
 // null to the streams now.
-using FileProcess = std::function<void(const std::string& file, Capture* capture)>;
+using FileProcess = std::function<void(const FileArgument& file, Capture* capture)>;
 
 // Calls process(files[i], ...) for every file in order, as if on one thread: what each writes
 // reaches the streams in argument order, the standard output and standard error of each interleaved
@@ -35,8 +36,9 @@ using FileProcess = std::function<void(const std::string& file, Capture* capture
 // after the first, and at most max_file_workers; fewer when the system starts no more) analyse
 // regular files ahead of their turn into captures, several small files at a time. This thread
 // writes them in turn, analyses the file whose turn it is when no worker has taken it, and every
-// pipe, FIFO or device, and rather than wait for a worker analyses a small file ahead itself.
+// pipe, FIFO or device, and standard input, and rather than wait for a worker analyses a small
+// file ahead itself.
 // With no worker the files run one after the other on this thread. Stops when standard output
 // has failed. Returns how many workers started and the most output they held back.
-RunFigures run_files(const std::vector<std::string>& files, const FileProcess& process,
+RunFigures run_files(const std::vector<FileArgument>& files, const FileProcess& process,
                      Output& output, int threads);

@@ -20,19 +20,19 @@ namespace {
 constexpr std::size_t mib = std::size_t{1} << 20;
 
 // `count` empty regular files in `folder`, which the workers may read ahead.
-std::vector<std::string> empty_files(const ScratchFolder& folder, int count) {
-  std::vector<std::string> files;
+std::vector<FileArgument> empty_files(const ScratchFolder& folder, int count) {
+  std::vector<FileArgument> files;
   for (int i = 0; i < count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "f%03d", i);
-    files.push_back(folder.write(name, "").string());
+    files.push_back(FileArgument{folder.write(name, "").string()});
   }
   return files;
 }
 
 // The number in a name from empty_files.
-std::size_t index_of(const std::string& file) {
-  return std::stoul(file.substr(file.size() - 3));
+std::size_t index_of(const FileArgument& file) {
+  return std::stoul(file.name.substr(file.name.size() - 3));
 }
 
 // The text the stand-in writes for file `index`: its number on a line, padded with dots to
@@ -60,14 +60,14 @@ TEST(file_runner, workers_are_capped_by_the_files_and_the_limit) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     ScratchFolder folder;
-    const std::vector<std::string> files = empty_files(folder, test.files);
+    const std::vector<FileArgument> files = empty_files(folder, test.files);
     std::string expected;
     for (std::size_t i = 0; i < files.size(); ++i) expected += text_of(i, 8);
     Output output;
     testing::internal::CaptureStdout();
     const RunFigures figures = run_files(
         files,
-        [&](const std::string& file, Capture* capture) {
+        [&](const FileArgument& file, Capture* capture) {
           Sink sink{output, capture};
           report_printf(sink, "%s", text_of(index_of(file), 8).c_str());
         },
@@ -94,7 +94,7 @@ TEST(file_runner, files_ahead_hold_back_at_most_16_mib) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     ScratchFolder folder;
-    const std::vector<std::string> files =
+    const std::vector<FileArgument> files =
         empty_files(folder, static_cast<int>(test.bytes.size()) + 1);
     const auto bytes_of = [&](std::size_t index) {
       return index == 0 ? std::size_t{10} : test.bytes[index - 1];
@@ -108,7 +108,7 @@ TEST(file_runner, files_ahead_hold_back_at_most_16_mib) {
     testing::internal::CaptureStdout();
     const RunFigures figures = run_files(
         files,
-        [&](const std::string& file, Capture* capture) {
+        [&](const FileArgument& file, Capture* capture) {
           const std::size_t index = index_of(file);
           if (index == 0) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -125,6 +125,40 @@ TEST(file_runner, files_ahead_hold_back_at_most_16_mib) {
     EXPECT_LE(figures.peak_held, 16 * mib);
     EXPECT_GE(figures.peak_held, test.least_peak);
   }
+}
+
+TEST(file_runner, standard_input_is_read_in_its_turn_never_ahead) {
+  ScratchFolder folder;
+  // Every name is a regular file that a worker could read ahead; those marked as standard input
+  // it must leave to this thread.
+  std::vector<FileArgument> files = empty_files(folder, 9);
+  for (std::size_t i = 1; i < files.size(); i += 2) files[i].standard_input = true;
+  std::string expected;
+  for (std::size_t i = 0; i < files.size(); ++i) expected += text_of(i, 8);
+  std::atomic<int> captured{0};
+  std::atomic<int> standard_input_ahead{0};
+  Output output;
+  testing::internal::CaptureStdout();
+  run_files(
+      files,
+      [&](const FileArgument& file, Capture* capture) {
+        const std::size_t index = index_of(file);
+        // The first file waits until the workers have taken the other four ahead (or for ten
+        // seconds, if they never do).
+        if (index == 0) {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (captured < 4 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
+        Sink sink{output, capture};
+        report_printf(sink, "%s", text_of(index, 8).c_str());
+        if (capture != nullptr) ++(file.standard_input ? standard_input_ahead : captured);
+      },
+      output, 8);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+  EXPECT_EQ(captured, 4);
+  EXPECT_EQ(standard_input_ahead, 0);
 }
 
 }  // namespace

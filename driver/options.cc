@@ -1,8 +1,9 @@
-// Reading the long options.
+// The table of long options, and reading them.
 #include "driver/options.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -21,74 +22,124 @@ constexpr FormatOption format_options[] = {
     {"--svg", OutputFormat::svg},
 };
 
+// One format a run: the same one again is no change.
+bool set_format(Options& options, const LongOption& option, const std::string&,
+                std::string& error) {
+  const std::string name = option.name;
+  if (!options.format_option.empty() && options.format_option != name) {
+    error = "Error: " + options.format_option + " and " + name + " cannot be combined.\n";
+    return false;
+  }
+  for (const FormatOption& format : format_options) {
+    if (name == format.name) options.format = format.format;
+  }
+  options.format_option = name;
+  return true;
+}
+
+bool set_demux(Options& options, const LongOption&, const std::string&, std::string&) {
+  options.demux = true;
+  return true;
+}
+
+// A whole number from 1 up, in decimal digits alone, as many as given: a value past an int's range
+// is held as the largest int, which asks for as many threads as any larger.
+bool set_threads(Options& options, const LongOption&, const std::string& digits,
+                 std::string& error) {
+  long long value = 0;
+  bool whole = !digits.empty();
+  for (const char c : digits) {
+    if (c < '0' || c > '9') {
+      whole = false;
+      break;
+    }
+    value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
+  }
+  if (!whole || value < 1) {
+    error = "Error: --threads needs a whole number from 1 up.\n";
+    return false;
+  }
+  options.threads = static_cast<int>(value);
+  return true;
+}
+
+// The first of --help and --version is the one that counts.
+bool set_help_or_version(Options& options, const LongOption& option, const std::string&,
+                         std::string&) {
+  if (!options.help && !options.version)
+    (std::strcmp(option.name, "--help") == 0 ? options.help : options.version) = true;
+  return true;
+}
+
+// The option of the table named `name`; null for none.
+const LongOption* find_option(const std::string& name) {
+  for (const LongOption& option : long_options) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-const char* const long_option_help =
-    "Long options, before the switch and the file names:\n"
-    "  --json      one JSON object per file (JSON Lines), then a summary object\n"
-    "  --csv       a CSV header line, then one row per file\n"
-    "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
-    "  --svg       a chart of the coded size of every picture, as an SVG document\n"
-    "  --demux     the first video stream of a system, program or transport stream\n"
-    "  --threads=N the threads that read and search a large file (default: the processors)\n"
-    "  --help      this text\n"
-    "  --version   the program's name and version\n"
-    "  --          ends the long options\n";
+const std::vector<LongOption> long_options = {
+    {"--json", nullptr, set_format, "one JSON object per file (JSON Lines), then a summary object"},
+    {"--csv", nullptr, set_format, "a CSV header line, then one row per file"},
+    {"--pictures", nullptr, set_format,
+     "CSV, one row per picture: offset, type, coded size, temporal reference"},
+    {"--svg", nullptr, set_format,
+     "a chart of the coded size of every picture, as an SVG document"},
+    {"--demux", nullptr, set_demux,
+     "the first video stream of a system, program or transport stream"},
+    {"--threads", "N", set_threads,
+     "the threads that read and search a large file (default: the processors)"},
+    {"--help", nullptr, set_help_or_version, "this text"},
+    {"--version", nullptr, set_help_or_version, "the program's name and version"},
+};
 
-bool read_long_options(const std::vector<std::string>& arguments, Options& options,
-                       std::size_t& next, std::string& error) {
-  next = 1;
-  if (arguments.size() < 2 || !begins_with_dashes(arguments[1])) return true;
-  for (; next < arguments.size() && begins_with_dashes(arguments[next]); ++next) {
-    const std::string& option = arguments[next];
-    if (option == "--") {
+bool read_long_options(const std::vector<std::string>& arguments,
+                       const std::vector<bool>& from_pattern, std::size_t& next, Options& options,
+                       std::string& error) {
+  const auto typed = [&](std::size_t i) { return from_pattern.empty() || !from_pattern[i]; };
+  for (; !options.ended && next < arguments.size() && typed(next) &&
+         begins_with_dashes(arguments[next]);
+       ++next) {
+    const std::string& argument = arguments[next];
+    if (argument == "--") {
+      options.ended = true;
       ++next;
       break;
     }
-    if (option.rfind("--threads=", 0) == 0) {
-      // A whole number from 1 up, in decimal digits alone, as many as given: a value past an
-      // int's range is held as the largest int, which asks for as many threads as any larger.
-      const std::string digits = option.substr(10);
-      long long value = 0;
-      bool whole = !digits.empty();
-      for (const char c : digits) {
-        if (c < '0' || c > '9') {
-          whole = false;
-          break;
-        }
-        value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
-      }
-      if (!whole || value < 1) {
-        error = "Error: --threads needs a whole number from 1 up.\n";
-        return false;
-      }
-      options.threads = static_cast<int>(value);
-      continue;
-    }
-    if (option == "--demux") {
-      options.demux = true;
-      continue;
-    }
-    if (option == "--help" || option == "--version") {
-      if (!options.help && !options.version)
-        (option == "--help" ? options.help : options.version) = true;
-      continue;
-    }
-    bool known = false;
-    for (const FormatOption& format : format_options) {
-      if (option != format.name) continue;
-      known = true;
-      if (!options.format_option.empty() && options.format_option != option) {
-        error = "Error: " + options.format_option + " and " + option + " cannot be combined.\n";
-        return false;
-      }
-      options.format = format.format;
-      options.format_option = option;
-    }
-    if (!known) {
-      error = "Error: unknown option " + option + ".\n";
+    // The name before the first "=", the value after it; an option without a value takes no "=".
+    const std::size_t equals = argument.find('=');
+    const LongOption* option = find_option(argument.substr(0, equals));
+    if (option == nullptr || (option->value == nullptr && equals != std::string::npos)) {
+      error = "Error: unknown option " + argument + ".\n";
       return false;
     }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (option->value != nullptr && next + 1 < arguments.size() && typed(next + 1)) {
+      value = arguments[++next];
+    }
+    if (!option->set(options, *option, value, error)) return false;
   }
   return true;
+}
+
+std::string long_option_help() {
+  std::string help =
+      "Long options go before the first file name, before or after the switch; a value\n"
+      "follows \"=\" or a space (--threads=2 or --threads 2):\n";
+  const auto line = [&](std::string name, const char* text) {
+    name.resize(std::max<std::size_t>(name.size(), 11), ' ');
+    help += "  " + name + " " + text + "\n";
+  };
+  for (const LongOption& option : long_options) {
+    line(option.value != nullptr ? std::string(option.name) + "=" + option.value : option.name,
+         option.help);
+  }
+  line("--", "ends the long options");
+  help += "A file name of - reads standard input; ./- and ./--demux name files so called.\n";
+  return help;
 }

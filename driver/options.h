@@ -1,4 +1,4 @@
-// The long options: the leading arguments that begin with "--", read only when the first one does.
+// The long options: their table, and reading a run of them from the arguments.
 #pragma once
 
 #include <cstddef>
@@ -16,14 +16,36 @@ struct Options {
   bool version = false;       // --version: the program's name and version
   bool demux = false;         // --demux: the video out of system, program and transport streams
   int threads = 0;            // --threads=N, at most INT_MAX; 0 for the processors' count
+  bool ended = false;         // "--" ended the long options: no argument after it is one
+
+  bool operator==(const Options&) const = default;
 };
 
-// Reads the long options from arguments[1] on, when arguments[1] begins with "--": they end at the
-// first argument that does not begin with "--", or at "--", which is consumed. Sets `next` to the
-// index of the first argument after them. Returns false with the error line in `error` for an
-// unknown option or two formats at once.
-bool read_long_options(const std::vector<std::string>& arguments, Options& options,
-                       std::size_t& next, std::string& error);
+// A long option as the table lists it. An option with a value takes it after "=" in the same
+// argument, or else as the next argument: --threads=2 and --threads 2 are the same.
+struct LongOption {
+  const char* name;   // "--threads"
+  const char* value;  // the value's name in --help, "N"; null for an option without a value
+  // Sets in `options` what the option asks for, given its value ("" for an option without one, or
+  // whose value is missing). Returns false with the error line in `error` for a bad value.
+  bool (*set)(Options& options, const LongOption& option, const std::string& value,
+              std::string& error);
+  const char* help;  // what --help says of it
+};
 
-// The lines that --help prints after the usage text, one per long option.
-extern const char* const long_option_help;
+// Every long option, in the order --help lists them.
+extern const std::vector<LongOption> long_options;
+
+// Reads the long options from arguments[next] on, while they begin with "--": they end at the
+// first argument that does not, or at "--", which is consumed and sets options.ended; nothing is
+// read once options.ended is set. An argument whose from_pattern entry is true (a name that a
+// wildcard found) is never an option nor an option's value; from_pattern may be empty, for
+// arguments that are all as typed. Leaves `next` at the first argument after the options.
+// Returns false with the error line in `error` for an unknown option, a bad value, or two
+// formats at once.
+bool read_long_options(const std::vector<std::string>& arguments,
+                       const std::vector<bool>& from_pattern, std::size_t& next, Options& options,
+                       std::string& error);
+
+// The lines that --help prints after the usage text: the grammar, and a line per long option.
+std::string long_option_help();

@@ -7,7 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "tests/argument_list.h"
+
 namespace {
+
+// What reading the long options from the first argument after the program name gives.
+struct Reading {
+  bool read = false;
+  Options options;
+  std::size_t next = 1;  // index of the first argument left, the program name being 0
+  std::string error;
+};
+
+// Reads the long options of `arguments`, which follow the program name; from_pattern, if given,
+// holds an entry for the program name too.
+Reading read_options(const std::vector<std::string>& arguments,
+                     const std::vector<bool>& from_pattern = {}) {
+  Reading reading;
+  reading.read = read_long_options(with_program_name(arguments), from_pattern, reading.next,
+                                   reading.options, reading.error);
+  return reading;
+}
 
 TEST(options, read_only_from_the_first_argument_up_to_the_first_other_one_or_dashes) {
   struct Case {
@@ -31,23 +51,17 @@ TEST(options, read_only_from_the_first_argument_up_to_the_first_other_one_or_das
       {{"--threads=3", "--json", "--demux", "a.m1v"}, OutputFormat::json, 4, false, false},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = {"pictally"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    std::string trace;
-    for (const std::string& argument : c.arguments) trace += argument + " ";
-    SCOPED_TRACE(trace);
-    Options options;
-    std::size_t next = 0;
-    std::string error;
-    ASSERT_TRUE(read_long_options(arguments, options, next, error));
-    EXPECT_EQ(options.format, c.format);
-    EXPECT_EQ(next, c.next);
-    EXPECT_EQ(options.help, c.help);
-    EXPECT_EQ(options.version, c.version);
-    EXPECT_EQ(error, "");
+    SCOPED_TRACE(joined(c.arguments));
+    const Reading reading = read_options(c.arguments);
+    ASSERT_TRUE(reading.read);
+    EXPECT_EQ(reading.options.format, c.format);
+    EXPECT_EQ(reading.next, c.next);
+    EXPECT_EQ(reading.options.help, c.help);
+    EXPECT_EQ(reading.options.version, c.version);
+    EXPECT_EQ(reading.error, "");
     if (c.arguments[0] == "--threads=3") {
-      EXPECT_EQ(options.threads, 3);
-      EXPECT_TRUE(options.demux);
+      EXPECT_EQ(reading.options.threads, 3);
+      EXPECT_TRUE(reading.options.demux);
     }
   }
 }
@@ -71,13 +85,11 @@ TEST(options, threads_take_any_run_of_digits_from_1_up_and_hold_a_large_one_as_t
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    Options options;
-    std::size_t next = 0;
-    std::string error;
-    ASSERT_TRUE(read_long_options({"pictally", c.option, "a.m1v"}, options, next, error));
-    EXPECT_EQ(options.threads, c.threads);
-    EXPECT_EQ(next, 2u);
-    EXPECT_EQ(error, "");
+    const Reading reading = read_options({c.option, "a.m1v"});
+    ASSERT_TRUE(reading.read);
+    EXPECT_EQ(reading.options.threads, c.threads);
+    EXPECT_EQ(reading.next, 2u);
+    EXPECT_EQ(reading.error, "");
   }
 }
 
@@ -102,18 +114,86 @@ TEST(options, unknown_options_and_two_formats_are_errors) {
       {{"--threads=" + std::string(30, '0')}, "Error: --threads needs a whole number from 1 up.\n"},
       {{"--threads=99999999999x"}, "Error: --threads needs a whole number from 1 up.\n"},
       {{"--threads=" + std::string(30, '-')}, "Error: --threads needs a whole number from 1 up.\n"},
-      {{"--threads"}, "Error: unknown option --threads.\n"},
+      // A value missing, or one that is another option, is a bad value.
+      {{"--threads"}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads", "--json"}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--threads", "-2", "a.m1v"}, "Error: --threads needs a whole number from 1 up.\n"},
+      {{"--demux=1"}, "Error: unknown option --demux=1.\n"},
+      {{"--help=", "a.m1v"}, "Error: unknown option --help=.\n"},
+      {{"--thread=2"}, "Error: unknown option --thread=2.\n"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = {"pictally"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     SCOPED_TRACE(c.error);
-    Options options;
-    std::size_t next = 0;
-    std::string error;
-    EXPECT_FALSE(read_long_options(arguments, options, next, error));
-    EXPECT_EQ(error, c.error);
+    const Reading reading = read_options(c.arguments);
+    EXPECT_FALSE(reading.read);
+    EXPECT_EQ(reading.error, c.error);
   }
+  // A name that a wildcard found is never a value.
+  const Reading reading = read_options({"--threads", "4"}, {false, false, true});
+  EXPECT_FALSE(reading.read);
+  EXPECT_EQ(reading.error, "Error: --threads needs a whole number from 1 up.\n");
+}
+
+TEST(options, a_value_follows_an_equals_sign_or_comes_as_the_next_argument) {
+  struct Case {
+    std::vector<std::string> arguments;  // after the program name
+    std::vector<bool> from_pattern;      // empty: every argument as typed
+    int threads;
+    bool demux;
+    std::size_t next;
+    bool ended;
+  };
+  const Case cases[] = {
+      {{"--threads", "2", "a.m1v"}, {}, 2, false, 3, false},
+      {{"--threads=2", "a.m1v"}, {}, 2, false, 2, false},
+      {{"--threads", "007", "--demux", "-3"}, {}, 7, true, 4, false},
+      {{"--demux", "--threads", "5", "--", "--json"}, {}, 5, true, 5, true},
+      // The last of two counts, as with "=".
+      {{"--threads", "5", "--threads=6"}, {}, 6, false, 4, false},
+      // A name that a wildcard found is a file: it ends the options.
+      {{"--demux", "--threads=3"}, {false, false, true}, 0, true, 2, false},
+      // Nothing is read once "--" has ended the options.
+      {{"--", "--demux"}, {}, 0, false, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.arguments));
+    Reading reading = read_options(c.arguments, c.from_pattern);
+    ASSERT_TRUE(reading.read);
+    EXPECT_EQ(reading.options.threads, c.threads);
+    EXPECT_EQ(reading.options.demux, c.demux);
+    EXPECT_EQ(reading.next, c.next);
+    EXPECT_EQ(reading.options.ended, c.ended);
+    // Reading on after "--" reads nothing more.
+    if (c.ended) {
+      const Options before = reading.options;
+      EXPECT_TRUE(read_long_options(with_program_name(c.arguments), c.from_pattern, reading.next,
+                                    reading.options, reading.error));
+      EXPECT_EQ(reading.next, c.next);
+      EXPECT_TRUE(reading.options == before);
+    }
+  }
+}
+
+TEST(options, every_option_with_a_value_takes_it_after_a_space_as_after_an_equals_sign) {
+  bool some = false;
+  for (const LongOption& option : long_options) {
+    if (option.value == nullptr) continue;
+    some = true;
+    for (const std::string value : {"1", "12", "x", "-2", ""}) {
+      const std::string name = option.name;
+      SCOPED_TRACE(name + " " + value);
+      const Reading together = read_options({name + "=" + value, "a.m1v"});
+      const Reading apart = read_options({name, value, "a.m1v"});
+      EXPECT_EQ(apart.read, together.read);
+      EXPECT_EQ(apart.error, together.error);
+      EXPECT_TRUE(apart.options == together.options);
+      if (together.read) {
+        EXPECT_EQ(together.next, 2u);
+        EXPECT_EQ(apart.next, 3u);
+      }
+    }
+  }
+  EXPECT_TRUE(some);
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "driver/command_line.h"
 #include "driver/file_runner.h"
-#include "driver/options.h"
-#include "driver/wildcards.h"
 #include "report/output.h"
 #include "report/script_report.h"
 #include "report/svg_report.h"
@@ -97,11 +96,15 @@ void report_failure(FileWriter& writer, const std::string& argument, FileEnd why
 }
 
 // Analyses one file argument for the writer, which writes through `sink`.
-void process_file(const std::string& argument, ReportWriter& writer, const RunSettings& run,
+void process_file(const FileArgument& file, ReportWriter& writer, const RunSettings& run,
                   Sink sink) {
+  const std::string& argument = file.name;
   const std::unique_ptr<FileWriter> file_writer = writer.file_writer(sink);
   ByteStream stream;
-  if (!open_byte_stream(stream, argument.c_str(), progress_hook(sink))) {
+  const bool opened = file.standard_input
+                          ? open_standard_input_stream(stream, progress_hook(sink))
+                          : open_byte_stream(stream, argument.c_str(), progress_hook(sink));
+  if (!opened) {
     report_failure(*file_writer, argument, FileEnd::cannot_open);
     return;
   }
@@ -116,7 +119,7 @@ void process_file(const std::string& argument, ReportWriter& writer, const RunSe
 int print_help(Sink& sink) {
   for (const char* line : usage_lines) std::fputs(line, stdout);
   std::fputs("\n", stdout);
-  std::fputs(long_option_help, stdout);
+  std::fputs(long_option_help().c_str(), stdout);
   finish_progress(sink);
   return sink.output.failed ? 1 : 0;
 }
@@ -153,40 +156,22 @@ int run_pictally(std::vector<std::string> arguments) {
   // each other.
   Output output;
   Sink sink{output, nullptr};
-  Options options;
-  std::size_t after_options = 1;
-  std::string option_error;
-  if (!read_long_options(arguments, options, after_options, option_error)) {
-    print_error(sink, "%s", option_error.c_str());
+  const CommandLine line = read_command_line(std::move(arguments));
+  const Options& options = line.options;
+  if (!line.error.empty()) {
+    print_error(sink, "%s", line.error.c_str());
     print_usage(sink);
     return 2;
   }
   if (options.help) return print_help(sink);
   if (options.version) return print_version(sink);
-  arguments.erase(arguments.begin() + 1,
-                  arguments.begin() + static_cast<std::ptrdiff_t>(after_options));
-
-  std::vector<bool> from_pattern;
-  expand_wildcards(arguments, from_pattern);
-  if (arguments.size() < 2) {
+  if (line.usage) {
     print_usage(sink);
     return 2;
   }
   RunSettings run;
   run.demux = options.demux;
-  std::size_t first_file = 1;
-  const std::string& option = arguments[1];
-  if (!from_pattern[1] && !option.empty() && option[0] == '-') {
-    // Only the first argument can be the switch, and only as typed: a name that a wildcard found
-    // is a file. Only the character after "-" counts.
-    first_file = 2;
-    const char level = option.size() > 1 ? option[1] : '\0';
-    if (level < '1' || level > '3') {
-      print_usage(sink);
-      return 2;
-    }
-    run.report_level = level - '0';
-  }
+  run.report_level = line.report_level;
   // The rows of pictures and the chart need the whole scan, whatever the switch says.
   if (options.format == OutputFormat::pictures || options.format == OutputFormat::svg) {
     run.report_level = 3;
@@ -200,9 +185,8 @@ int run_pictally(std::vector<std::string> arguments) {
   // where handing files to and fro costs more than it saves (measured on two).
   const bool side_by_side = writer->side_by_side() && run.threads >= 4;
   run_files(
-      std::vector<std::string>(arguments.begin() + static_cast<std::ptrdiff_t>(first_file),
-                               arguments.end()),
-      [&](const std::string& file, Capture* capture) {
+      line.files,
+      [&](const FileArgument& file, Capture* capture) {
         process_file(file, *writer, run, Sink{output, capture});
       },
       output, side_by_side ? run.threads : 1);

@@ -14,7 +14,8 @@ namespace {
 // The long options of --help, after the usage text.
 const std::string long_options =
     "\n"
-    "Long options, before the switch and the file names:\n"
+    "Long options go before the first file name, before or after the switch; a value\n"
+    "follows \"=\" or a space (--threads=2 or --threads 2):\n"
     "  --json      one JSON object per file (JSON Lines), then a summary object\n"
     "  --csv       a CSV header line, then one row per file\n"
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
@@ -23,7 +24,8 @@ const std::string long_options =
     "  --threads=N the threads that read and search a large file (default: the processors)\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n"
-    "  --          ends the long options\n";
+    "  --          ends the long options\n"
+    "A file name of - reads standard input; ./- and ./--demux name files so called.\n";
 
 TEST(pictally_scripts, command_lines_with_long_options) {
   ScratchFolder folder;

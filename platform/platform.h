@@ -22,6 +22,11 @@ struct InputFile {
 // Opens a file named in UTF-8 for reading. Returns false when it cannot be opened or is a folder.
 bool open_input_file(const std::string& name, InputFile& file);
 
+// Opens standard input for reading, as it comes, whatever it is: a pipe, a terminal or a file,
+// read from where it stands, so that a second opening reads on where the first stopped. Closing
+// it leaves standard input open. Returns false when the process has no standard input.
+bool open_standard_input(InputFile& file);
+
 // Reads up to `size` bytes into `buffer`: at `offset` from a positional input, or whatever comes
 // next (what is there now, waiting only when nothing is) from a pipe, FIFO or terminal. Returns
 // the bytes read, 0 at the end of the input, or -1 when the read failed, with the system's

@@ -38,6 +38,15 @@ bool open_input_file(const std::string& name, InputFile& file) {
   return true;
 }
 
+bool open_standard_input(InputFile& file) {
+  file = InputFile{};
+  // A descriptor of its own, which closing the input closes.
+  const int descriptor = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (descriptor == -1) return false;
+  file.handle = descriptor;
+  return true;
+}
+
 long long read_input(const InputFile& file, unsigned char* buffer, std::size_t size,
                      long long offset, std::string& error) {
   const int descriptor = static_cast<int>(file.handle);

@@ -68,6 +68,20 @@ bool open_input_file(const std::string& name, InputFile& file) {
   return true;
 }
 
+bool open_standard_input(InputFile& file) {
+  file = InputFile{};
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) return false;
+  // A handle of its own, which closing the input closes.
+  HANDLE handle = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &handle, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return false;
+  }
+  file.handle = reinterpret_cast<std::intptr_t>(handle);
+  return true;
+}
+
 long long read_input(const InputFile& file, unsigned char* buffer, std::size_t size,
                      long long offset, std::string& error) {
   OVERLAPPED at{};

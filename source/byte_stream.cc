@@ -82,14 +82,27 @@ struct MemorySource final : ByteSource {
   std::vector<unsigned char> block;
 };
 
+// The stream over an opened input, read into this thread's block buffer.
+ByteStream input_stream(const InputFile& file, BeforeRead before_read) {
+  return source_byte_stream(std::make_unique<FileSource>(file, before_read), file_block(),
+                            file_block_size);
+}
+
 }  // namespace
 
 bool open_byte_stream(ByteStream& stream, const char* path, BeforeRead before_read) {
   stream = ByteStream{};
   InputFile file;
   if (!open_input_file(path, file)) return false;
-  stream = source_byte_stream(std::make_unique<FileSource>(file, before_read), file_block(),
-                              file_block_size);
+  stream = input_stream(file, before_read);
+  return true;
+}
+
+bool open_standard_input_stream(ByteStream& stream, BeforeRead before_read) {
+  stream = ByteStream{};
+  InputFile file;
+  if (!open_standard_input(file)) return false;
+  stream = input_stream(file, before_read);
   return true;
 }
 

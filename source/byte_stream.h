@@ -38,6 +38,11 @@ constexpr std::size_t file_block_size = std::size_t{256} << 10;
 // stream is open at a time on a thread: they share the thread's block buffer.
 bool open_byte_stream(ByteStream& stream, const char* path, BeforeRead before_read = {});
 
+// Opens standard input for reading as it comes, as a pipe is read, from where it stands; closing
+// the stream leaves standard input open. Returns false when the process has none. Shares the
+// thread's block buffer with the file streams.
+bool open_standard_input_stream(ByteStream& stream, BeforeRead before_read = {});
+
 // Makes a stream over bytes in memory, handed out in blocks of block_size bytes (at least 1). A
 // read fails at position `fails_at`, if it is not -1 (tests).
 ByteStream memory_byte_stream(const unsigned char* data, std::size_t size, std::size_t block_size,

@@ -34,5 +34,10 @@ class ScratchFolder {
 RunResult run_pictally_binary(const std::filesystem::path& folder, const std::string& arguments,
                               bool merged = false, const std::string& prelude = "");
 
+// Runs the binary as run_pictally_binary does, with its standard input read from `input`, a file
+// in `folder`: on every platform, where a prelude is for POSIX shells only.
+RunResult run_pictally_binary_on_input(const std::filesystem::path& folder,
+                                       const std::string& arguments, const std::string& input);
+
 // Reads a whole file as bytes.
 std::string read_file(const std::filesystem::path& path);

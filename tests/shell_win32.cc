@@ -18,10 +18,9 @@ std::string with_lf(std::string text) {
   return out;
 }
 
-}  // namespace
-
-RunResult run_pictally_binary(const std::filesystem::path& folder, const std::string& arguments,
-                              bool merged, const std::string& /*prelude: POSIX tests only*/) {
+// Runs the binary with its standard input redirected by `input`.
+RunResult run_in_interpreter(const std::filesystem::path& folder, const std::string& arguments,
+                             bool merged, const std::string& input) {
   const std::filesystem::path out = folder / "~stdout";
   const std::filesystem::path err = folder / "~stderr";
   // The tests quote arguments for a POSIX shell; the command interpreter takes double quotes and
@@ -31,7 +30,7 @@ RunResult run_pictally_binary(const std::filesystem::path& folder, const std::st
   const std::string redirect = merged ? " >\"" + out.string() + "\" 2>&1"
                                       : " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
   const std::string command =
-      "cd /d \"" + folder.string() + "\" && \"" PICTALLY_BINARY "\" " + quoted + redirect + " <NUL";
+      "cd /d \"" + folder.string() + "\" && \"" PICTALLY_BINARY "\" " + quoted + redirect + input;
   RunResult result;
   // The command line in UTF-16, so that names beyond ASCII reach the program as they are.
   result.status = _wsystem(native_path(command).c_str());
@@ -40,4 +39,16 @@ RunResult run_pictally_binary(const std::filesystem::path& folder, const std::st
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return result;
+}
+
+}  // namespace
+
+RunResult run_pictally_binary(const std::filesystem::path& folder, const std::string& arguments,
+                              bool merged, const std::string& /*prelude: POSIX tests only*/) {
+  return run_in_interpreter(folder, arguments, merged, " <NUL");
+}
+
+RunResult run_pictally_binary_on_input(const std::filesystem::path& folder,
+                                       const std::string& arguments, const std::string& input) {
+  return run_in_interpreter(folder, arguments, false, " <\"" + input + "\"");
 }

@@ -6,12 +6,14 @@
 #include <cstdio>
 
 #include "driver/command_line.h"
+#include "driver/container_hint.h"
 #include "driver/file_runner.h"
 #include "report/output.h"
 #include "report/script_report.h"
 #include "report/svg_report.h"
 #include "report/text_report.h"
 #include "source/container.h"
+#include "source/first_bytes.h"
 #include "stream/analyze_file.h"
 #include "stream/parallel_scan.h"
 #include "stream/start_codes.h"
@@ -85,14 +87,24 @@ ScanPlan plan_for(ByteStream& stream, const RunSettings& run, Sink& sink) {
   return plan;
 }
 
-// Tells the writer of a file that got no analysis, and why.
+// Tells the writer of a file that got no analysis, and why; for a file that is no video stream,
+// the kind of container it holds video in, or -1.
 void report_failure(FileWriter& writer, const std::string& argument, FileEnd why,
-                    const std::string& read_error = std::string()) {
+                    const std::string& read_error = std::string(), int container_with_video = -1) {
   FileResult result;
   result.file = argument;
   result.end = why;
   result.read_error = read_error;
+  result.container_with_video = container_with_video;
   writer.failed_file(result);
+}
+
+// True when the stream, of which nothing is consumed, may begin as a container: its first block,
+// read if need be, begins as one.
+bool first_block_may_begin_as_container(ByteStream& stream) {
+  if (stream.cursor == stream.limit) refill(stream);
+  return may_begin_as_container(stream.block,
+                                static_cast<std::size_t>(stream.limit - stream.block));
 }
 
 // Analyses one file argument for the writer, which writes through `sink`.
@@ -138,6 +150,12 @@ void print_usage(Sink& sink) {
 
 void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& writer,
                    const RunSettings& run, Sink& sink) {
+  // Without --demux, the first MiB of a file that may begin as a container is kept as it is read:
+  // if the file is no video stream, those bytes tell whether --demux would find video in it.
+  std::vector<unsigned char> first_bytes;
+  if (!run.demux && first_block_may_begin_as_container(stream)) {
+    keep_first_bytes(stream, first_bytes, container_hint_bytes);
+  }
   skip_to_prefix(stream);
   if (read_byte(stream) == sequence_header_code) {
     FileResult result;
@@ -147,7 +165,12 @@ void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& 
   } else if (!stream.read_error.empty()) {
     report_failure(writer, argument, FileEnd::cannot_read, stream.read_error);
   } else {
-    report_failure(writer, argument, FileEnd::not_video);
+    int container = -1;
+    if (!first_bytes.empty()) {
+      read_first_bytes(stream, first_bytes, container_hint_bytes);
+      container = container_with_video(first_bytes);
+    }
+    report_failure(writer, argument, FileEnd::not_video, std::string(), container);
   }
 }
 

@@ -312,9 +312,11 @@ TEST(pictally_testdata, demux_gives_the_report_of_the_elementary_stream_inside) 
               std::to_string(std::filesystem::file_size(testdata / "containers" / c.container)));
     EXPECT_EQ(object["bytes"], std::to_string(std::filesystem::file_size(testdata / c.stream)));
 
-    // Without --demux a container is refused, as ever.
+    // Without --demux a container is refused, as ever, and the line after says what it holds.
     expect_run(run_pictally_binary(folder.path(), "-3 '" + container + "'"), "",
-               "Error: " + container + " is not a valid MPEG video stream.\n", 1);
+               "Error: " + container + " is not a valid MPEG video stream.\n" + "It holds a " +
+                   c.kind + " stream: pictally --demux reads the video inside.\n",
+               1);
   }
   // An elementary stream reads the same with --demux, and says so in JSON.
   const ScratchFolder folder;
@@ -326,6 +328,77 @@ TEST(pictally_testdata, demux_gives_the_report_of_the_elementary_stream_inside) 
   ASSERT_TRUE(read_json(run_pictally_binary(folder.path(), "--demux --json -1 '" + bars + "'").out,
                         object));
   EXPECT_EQ(object["container"], "elementary");
+}
+
+// The line after the error of a container read without --demux.
+std::string demux_hint(const std::string& kind) {
+  return "It holds a " + kind + " stream: pictally --demux reads the video inside.\n";
+}
+
+TEST(pictally_testdata, a_container_read_without_demux_is_pointed_to_it_in_every_format) {
+  struct Case {
+    const char* container;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"bars.mpg", "system"},    {"bars.vob", "program"},     {"bars.ts", "transport"},
+      {"mpeg2.ts", "transport"}, {"mpeg2.m2ts", "transport"},
+  };
+  const std::string csv_header =
+      "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
+      "compression,pattern,premature_end,error\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.container);
+    const ScratchFolder folder;
+    const std::string name = c.container;
+    folder.write(name, read_file(testdata / "containers" / name));
+    const std::string lines =
+        "Error: " + name + " is not a valid MPEG video stream.\n" + demux_hint(c.kind);
+    expect_run(run_pictally_binary(folder.path(), "-1 " + name), "", lines, 1);
+    expect_run(run_pictally_binary(folder.path(), "--json " + name),
+               "{\"file\": \"" + name + "\", \"error\": \"not a video stream\"}\n", lines, 1);
+    expect_run(run_pictally_binary(folder.path(), "--csv -2 " + name),
+               csv_header + name + ",,,,,,,,,,,,,,,,,not a video stream\n", lines, 1);
+    // Standard input, read as it comes, is told the same.
+    expect_run(run_pictally_binary_on_input(folder.path(), "-2 -", name), "",
+               "Error: - is not a valid MPEG video stream.\n" + demux_hint(c.kind), 1);
+  }
+}
+
+TEST(pictally_testdata, no_pointer_to_demux_for_a_cut_container_or_video_past_the_first_mib) {
+  const std::string vob = read_file(testdata / "containers" / "bars.vob");
+  const std::string ts = read_file(testdata / "containers" / "bars.ts");
+  // Null transport packets (PID 0x1FFF) past the first MiB before bars.ts, whose tables and
+  // video come after them: --demux reads its video, but not within the first MiB.
+  std::string late_ts;
+  while (late_ts.size() <= (std::size_t{1} << 20)) {
+    late_ts += std::string("\x47\x1F\xFF\x10", 4) + std::string(184, '\xFF');
+  }
+  late_ts += ts;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"cut_at_7.vob", vob.substr(7)},
+      {"junk_first.vob", "\xFF" + vob},  // --demux reads past the junk: not a container at byte 0
+      {"cut_at_100.ts", ts.substr(100)},
+      {"cut_at_571.ts", ts.substr(571)},
+      {"late.ts", late_ts},
+      {"text.txt", "GIF89a, and no container"},
+  };
+  const ScratchFolder folder;
+  for (const Case& c : cases) folder.write(c.name, c.bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_run(run_pictally_binary(folder.path(), std::string("-2 ") + c.name), "",
+               std::string("Error: ") + c.name + " is not a valid MPEG video stream.\n", 1);
+  }
+  // --demux finds the video of the late one, so the first MiB is what stops the pointer.
+  JsonTable object;
+  ASSERT_TRUE(
+      read_json(run_pictally_binary(folder.path(), "--json --demux -1 late.ts").out, object));
+  EXPECT_EQ(object["types"], "IPB");
 }
 
 }  // namespace

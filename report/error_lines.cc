@@ -2,7 +2,19 @@
 #include "report/error_lines.h"
 
 #include "report/output.h"
+#include "source/container.h"
 #include "summary/text.h"
+
+namespace {
+
+// A container's kind as the line that points to --demux names it.
+const char* container_text(ContainerKind kind) {
+  return kind == ContainerKind::system    ? "a system stream"
+         : kind == ContainerKind::program ? "a program stream"
+                                          : "a transport stream";
+}
+
+}  // namespace
 
 void write_error_lines(Sink& sink, const FileResult& result) {
   const std::string given = printable_name(result.file);
@@ -12,6 +24,11 @@ void write_error_lines(Sink& sink, const FileResult& result) {
       return;
     case FileEnd::not_video:
       print_error(sink, "Error: %s is not a valid MPEG video stream.\n", given.c_str());
+      // After the error line alone: none is written once the report has failed.
+      if (result.container_with_video >= 0 && !sink.output.failed) {
+        print_to_stderr(sink, "It holds %s: pictally --demux reads the video inside.\n",
+                        container_text(static_cast<ContainerKind>(result.container_with_video)));
+      }
       return;
     case FileEnd::cannot_read:
       print_error(sink, "Error: Cannot read %s: %s.\n", given.c_str(), result.read_error.c_str());

@@ -6,6 +6,7 @@
 
 // Writes the error line of a file, if it has one: "Cannot open", "not a valid MPEG video
 // stream" or "Cannot read" for a file not analysed (named as given), and for one analysed whose
-// scan ended early "Premature EOF" or "Cannot read" (named by its display name). Nothing once
-// the report can no longer be written: that failure is the one line said.
+// scan ended early "Premature EOF" or "Cannot read" (named by its display name). A file that is
+// no video stream but holds one in a container gets a line after its error that points to
+// --demux. Nothing once the report can no longer be written: that failure is the one line said.
 void write_error_lines(Sink& sink, const FileResult& result);

@@ -59,6 +59,9 @@ struct FileResult {
   PictureEvent last_picture;      // the picture whose bytes are still being counted
   int container = -1;             // with --demux, the ContainerKind of the file; -1 without
   long long container_bytes = 0;  // with --demux, the bytes of the file read
+  // Without --demux, for a file that is no video stream: the ContainerKind of the container it
+  // begins as when --demux finds video in its first MiB; -1 otherwise.
+  int container_with_video = -1;
 };
 
 // What the scan of a file tells as it goes, in order: the part of a writer that the analysis

@@ -1,0 +1,49 @@
+// Telling whether a file holds video inside a container, as --demux reads containers.
+#include "driver/container_hint.h"
+
+#include "scan/code_values.h"
+#include "source/byte_stream.h"
+#include "source/container.h"
+#include "stream/start_codes.h"
+
+namespace {
+
+constexpr unsigned char pack_start_code = 0xBA;
+constexpr unsigned char transport_sync_byte = 0x47;
+
+// A pack start code at the first byte.
+bool begins_with_pack(const unsigned char* bytes, std::size_t size) {
+  return size >= 4 && bytes[0] == 0x00 && bytes[1] == 0x00 && bytes[2] == 0x01 &&
+         bytes[3] == pack_start_code;
+}
+
+// A sync byte at the first byte, or at the fifth after a 192-byte packet's prefix, the next
+// packet's then 192 bytes on (a 188-byte stream cut 4 bytes before a packet has none there).
+bool begins_with_sync(const unsigned char* bytes, std::size_t size) {
+  const std::size_t next_prefixed = transport_prefix_bytes + largest_packet_bytes;
+  return (size > 0 && bytes[0] == transport_sync_byte) ||
+         (size > next_prefixed && bytes[transport_prefix_bytes] == transport_sync_byte &&
+          bytes[next_prefixed] == transport_sync_byte);
+}
+
+}  // namespace
+
+bool may_begin_as_container(const unsigned char* bytes, std::size_t size) {
+  return begins_with_pack(bytes, size) || begins_with_sync(bytes, size);
+}
+
+int container_with_video(const std::vector<unsigned char>& bytes) {
+  ByteStream video =
+      demux_byte_stream(memory_byte_stream(bytes.data(), bytes.size(), bytes.size()));
+  const auto kind = static_cast<ContainerKind>(container_kind(video));
+  // The container must begin at the first byte: one found further in is a cut file, which may
+  // read wrong, and gets no hint.
+  const bool begins =
+      kind == ContainerKind::transport
+          ? begins_with_sync(bytes.data(), bytes.size())
+          : kind != ContainerKind::elementary && begins_with_pack(bytes.data(), bytes.size());
+  if (!begins) return -1;
+  // The reader passes over all the video before its first sequence-header code.
+  skip_to_prefix(video);
+  return read_byte(video) == sequence_header_code ? static_cast<int>(kind) : -1;
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,8 +59,8 @@ TEST(container_hint, the_muxes_hold_video_and_cut_they_do_not) {
       EXPECT_EQ(container_with_video(from(bytes, cut)), -1);
     }
     // Whole after a byte of junk, which --demux reads past: it does not begin as a container.
-    Bytes after_junk = {0xFF};
-    after_junk.insert(after_junk.end(), bytes.begin(), bytes.end());
+    Bytes after_junk(bytes.size() + 1, 0xFF);
+    std::copy(bytes.begin(), bytes.end(), after_junk.begin() + 1);
     EXPECT_EQ(container_with_video(after_junk), -1);
   }
   // A bare stream is no container.
@@ -100,10 +101,11 @@ TEST(container_hint, video_only_where_the_bytes_given_reach_it) {
     EXPECT_EQ(container_with_video(first_mib(c.bytes)), -1);
     EXPECT_EQ(container_with_video(c.bytes), static_cast<int>(c.kind));
   }
-  // A pack header and padding alone hold no video.
-  Bytes no_video(vob.begin(), vob.begin() + 14);
-  no_video.insert(no_video.end(), {0x00, 0x00, 0x01, 0xBE, 0x00, 0x10});
-  no_video.insert(no_video.end(), 16, 0xFF);
+  // A pack header and a padding packet of 16 bytes alone hold no video.
+  Bytes no_video(14 + 6 + 16, 0xFF);
+  std::copy(vob.begin(), vob.begin() + 14, no_video.begin());
+  const Bytes padding_header = {0x00, 0x00, 0x01, 0xBE, 0x00, 0x10};
+  std::copy(padding_header.begin(), padding_header.end(), no_video.begin() + 14);
   EXPECT_EQ(container_with_video(no_video), -1);
 }
 

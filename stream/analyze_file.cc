@@ -5,7 +5,18 @@
 #include "stream/accounting.h"
 #include "stream/code_scan.h"
 #include "stream/display_name.h"
+#include "stream/end_notes.h"
 #include "stream/picture_stats.h"
+
+namespace {
+
+// Reads a regular file at an offset, for the notes on its end.
+long long read_file_again(void* source, unsigned char* buffer, std::size_t size, long long offset,
+                          std::string& error) {
+  return read_input(*static_cast<const InputFile*>(source), buffer, size, offset, error);
+}
+
+}  // namespace
 
 void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
                   const ScanPlan& plan) {
@@ -14,6 +25,13 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   display_name(result.name);
   ScanAccounting accounting;
   accounting.stop = plan.stop;
+  InputFile* const file = regular_file(stream);
+  // The notes look at the last picture's bytes once the scan has ended: read again where the
+  // stream is a regular file, else kept as they pass, from the block the stream stands in on.
+  accounting.watch.slices = plan.filter.slices;
+  accounting.watch.keep = !splits_scan(plan) && file == nullptr;
+  keep_bytes(accounting.watch, position(stream), stream.cursor,
+             static_cast<std::size_t>(stream.limit - stream.cursor));
   CodeScanner scanner;
   scanner.filter = plan.filter;
   // The header bytes of events the accounting has taken, which a block cut short, follow in the
@@ -42,6 +60,16 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   finish_accounting(result, accounting, writer);
   // A report that can no longer be written is not finished.
   if (plan.stop != nullptr && *plan.stop) return;
+  ReadAgain again;
+  if (splits_scan(plan)) {
+    again.read_at = plan.read_at;
+    again.source = plan.source;
+  } else if (file != nullptr) {
+    again.read_at = read_file_again;
+    again.source = file;
+  }
+  if (file != nullptr) again.size = input_size(*file);
+  note_stream_end(result, accounting.watch, again, accounting.end);
   result.container = container_kind(stream);
   // A container's bytes are those its reader read; a bare stream's, those the scan passed.
   result.container_bytes = container_bytes(stream, accounting.end);

@@ -30,6 +30,7 @@ const char* const long_option_help =
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
     "  --svg       a chart of the coded size of every picture, as an SVG document\n"
     "  --demux     the first video stream of a system, program or transport stream\n"
+    "  --check     a line per note on damage, then a verdict per file (with --json, the notes)\n"
     "  --threads=N the threads that read and search a large file (default: the processors)\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n"
@@ -69,6 +70,15 @@ bool read_long_options(const std::vector<std::string>& arguments, Options& optio
       options.demux = true;
       continue;
     }
+    if (option == "--check") {
+      // Its lines take the place of a report: only JSON holds its notes beside the rest.
+      if (!options.format_option.empty() && options.format != OutputFormat::json) {
+        error = "Error: " + options.format_option + " and --check cannot be combined.\n";
+        return false;
+      }
+      options.check = true;
+      continue;
+    }
     if (option == "--help" || option == "--version") {
       if (!options.help && !options.version)
         (option == "--help" ? options.help : options.version) = true;
@@ -80,6 +90,10 @@ bool read_long_options(const std::vector<std::string>& arguments, Options& optio
       known = true;
       if (!options.format_option.empty() && options.format_option != option) {
         error = "Error: " + options.format_option + " and " + option + " cannot be combined.\n";
+        return false;
+      }
+      if (options.check && format.format != OutputFormat::json) {
+        error = "Error: --check and " + option + " cannot be combined.\n";
         return false;
       }
       options.format = format.format;

@@ -15,13 +15,14 @@ struct Options {
   bool help = false;          // --help: the usage text and the long options, on standard output
   bool version = false;       // --version: the program's name and version
   bool demux = false;         // --demux: the video out of system, program and transport streams
+  bool check = false;         // --check: the notes on each file in place of the report
   int threads = 0;            // --threads=N, at most INT_MAX; 0 for the processors' count
 };
 
 // Reads the long options from arguments[1] on, when arguments[1] begins with "--": they end at the
 // first argument that does not begin with "--", or at "--", which is consumed. Sets `next` to the
 // index of the first argument after them. Returns false with the error line in `error` for an
-// unknown option or two formats at once.
+// unknown option, two formats at once, or --check with a format other than --json.
 bool read_long_options(const std::vector<std::string>& arguments, Options& options,
                        std::size_t& next, std::string& error);
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver/pictally.h"
+#include "report/check_report.h"
 #include "report/output.h"
 #include "report/script_report.h"
 #include "report/svg_report.h"
@@ -38,10 +39,20 @@ void analyze_bytes(ReportWriter& writer, Output& output, const RunSettings& run,
   analyze_input(name, stream, *writer.file_writer(sink), run, sink);
 }
 
+// The JSON with the notes judging each file, as --json --check writes it.
+std::unique_ptr<ReportWriter> make_checked_json(Output& output) {
+  return make_json_report(output, true);
+}
+
+// The JSON without --check.
+std::unique_ptr<ReportWriter> make_plain_json(Output& output) {
+  return make_json_report(output);
+}
+
 // Reads the bytes as --demux does: as a system, program or transport stream where they look like
 // one, with the text report at level 3, then the JSON.
 void demux_bytes(const std::uint8_t* data, std::size_t size, std::size_t block_size) {
-  for (const auto make : {make_text_report, make_json_report}) {
+  for (const auto make : {make_text_report, make_plain_json}) {
     Output output;
     Sink sink{output, nullptr};
     const std::unique_ptr<ReportWriter> writer = make(output);
@@ -130,12 +141,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text->end_run();
   }
   // The writers for scripts and the chart, each over the same bytes.
-  for (const auto make :
-       {make_json_report, make_csv_report, make_pictures_report, make_svg_report}) {
+  for (const auto make : {make_plain_json, make_csv_report, make_pictures_report, make_svg_report,
+                          make_check_report, make_checked_json}) {
     Output output;
     const std::unique_ptr<ReportWriter> writer = make(output);
     RunSettings run;
     run.report_level = make == make_csv_report ? 1 : 3;
+    // --check's scan yields slice codes, whose rows it checks.
+    run.check = make == make_check_report || make == make_checked_json;
     writer->begin_run();
     analyze_bytes(*writer, output, run, "one.m1v", data, size, block_size, -1);
     analyze_bytes(*writer, output, run, "two.m1v", data, size, block_size, -1);

@@ -52,6 +52,19 @@ bool tall_pictures(const FileResult& result) {
   return result.facts.mpeg == 2 && result.height > tall_picture_lines;
 }
 
+// Marks the row of a slice of the picture being read.
+void mark_row(NoteWatch& watch, int value, int next_byte, bool tall) {
+  const int row = slice_row(value, next_byte, tall);
+  if (row < most_slice_rows) watch.rows.set(static_cast<std::size_t>(row));
+}
+
+// The slice waiting for its extension byte, marked without it: the stream ended first.
+void end_pending_slice(NoteWatch& watch) {
+  if (watch.pending_slice < 0) return;
+  mark_row(watch, watch.pending_slice, -1, true);
+  watch.pending_slice = -1;
+}
+
 // A new picture starts at `offset`: the stream's first picture's last slice row (MPEG-1) from
 // the bytes kept, and the kept bytes from the new picture on.
 void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
@@ -106,6 +119,7 @@ void close_notes(FileResult& result, NoteWatch& watch) {
 }
 
 void check_picture_rows(FileResult& result, NoteWatch& watch) {
+  end_pending_slice(watch);
   if (!watch.rows_open) return;
   watch.rows_open = false;
   if (!watch.slices || result.facts.mpeg != 2) return;
@@ -126,10 +140,16 @@ void check_picture_rows(FileResult& result, NoteWatch& watch) {
 
 void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& event) {
   const int value = event.value;
+  end_pending_slice(watch);
   if (is_slice_code(value)) {
     if (!watch.rows_open) return;
-    const int row = slice_row(value, event_byte(event, 0), tall_pictures(result));
-    if (row < most_slice_rows) watch.rows.set(static_cast<std::size_t>(row));
+    const bool tall = tall_pictures(result);
+    if (tall && event.have == 0) {
+      watch.pending_slice = value;
+      watch.pending_byte = event.at + 2;
+      return;
+    }
+    mark_row(watch, value, event_byte(event, 0), tall);
     return;
   }
   const long long offset = event.at - 2;  // the first byte of its 00 00 01
@@ -165,6 +185,10 @@ void watch_block_bytes(NoteWatch& watch, long long start, const unsigned char* b
                        std::size_t size) {
   complete_extension(watch.sequence_extension, start, bytes, size);
   complete_extension(watch.picture_extension, start, bytes, size);
+  if (watch.pending_slice >= 0 && start == watch.pending_byte && size > 0) {
+    mark_row(watch, watch.pending_slice, bytes[0], true);
+    watch.pending_slice = -1;
+  }
   keep_bytes(watch, start, bytes, size);
 }
 

@@ -49,6 +49,10 @@ struct NoteWatch {
   HeaderBytes sequence_extension;          // the first extension after the latest sequence header
   HeaderBytes picture_extension;           // the first extension after the picture being read
   std::bitset<most_slice_rows> rows;       // the rows of the picture being read a slice starts
+  // A slice of a picture over 2,800 lines whose extension byte, at pending_byte, the block did
+  // not hold: its row comes with the next block. -1 when there is none.
+  int pending_slice = -1;
+  long long pending_byte = 0;
   // With `keep`: the stream's bytes from kept_start + kept_from on, which hold the picture being
   // read whole while it is no longer than most_picture_bytes.
   std::vector<unsigned char> kept;

@@ -55,7 +55,8 @@ TEST(pictally_threads, large_files_read_by_threads_as_by_one) {
   folder.write("ends.m1v", large_stream(3500, 3000));
   folder.write("cut.m1v", large_stream(3000, -1));
   folder.write("small.m1v", twelve_stream());
-  for (const char* options : {"-2", "-3", "-1", "--json", "--csv", "--pictures", "--svg"}) {
+  for (const char* options :
+       {"-2", "-3", "-1", "--json", "--csv", "--pictures", "--svg", "--check", "--json --check"}) {
     // Far more threads than a scan is given, or than an int holds: the scan's most.
     expect_as_one_thread(
         folder, options, " ends.m1v small.m1v missing.m1v cut.m1v",
@@ -74,7 +75,7 @@ TEST(pictally_threads, many_files_analysed_side_by_side_come_out_in_order) {
     folder.write(name, kinds[(i * 7) % 5]);
   }
   folder.write("large.m1v", large_stream(3000, -1));
-  for (const char* options : {"-1", "-2", "-3", "--json", "--csv --demux"}) {
+  for (const char* options : {"-1", "-2", "-3", "--json", "--csv --demux", "--check"}) {
     expect_as_one_thread(folder, options, " 'f0*.m1v' large.m1v 'f[!0]*' 'f*.m1v' missing.m1v",
                          {"--threads=2 ", "--threads=5 ", "", "--threads=999999999 "});
   }

@@ -85,7 +85,10 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   if (read_byte(serial) != sequence_header_code) return;
   FileResult one;
   one.level = 2;
-  analyze_file(one, serial, unwatched);
+  // With slice codes, as --check scans: the notes on the rows of MPEG-2 pictures too.
+  ScanPlan one_thread;
+  one_thread.filter.slices = segment % 2 == 0;
+  analyze_file(one, serial, unwatched, one_thread);
 
   ByteStream stream = memory_byte_stream(data, size, size + 1);
   skip_to_prefix(stream);
@@ -100,7 +103,18 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   plan.code_bytes = 1;  // segments cut short after a few codes, the rest searched on this thread
   plan.read_at = read_memory;
   plan.source = &memory;
+  plan.filter = one_thread.filter;
   analyze_file(many, stream, unwatched, plan);
+  // The same notes: the one-thread scan keeps the last picture's bytes, the threads read them
+  // again.
+  if (one.notes.size() != many.notes.size()) __builtin_trap();
+  for (std::size_t i = 0; i < one.notes.size(); ++i) {
+    const Note& a = one.notes[i];
+    const Note& b = many.notes[i];
+    if (a.kind != b.kind || a.picture != b.picture || a.offset != b.offset || a.text != b.text) {
+      __builtin_trap();
+    }
+  }
   for (int t = 0; t < 3; ++t) {
     if (one.stream_stats.type_stats[t].pictures != many.stream_stats.type_stats[t].pictures ||
         one.stream_stats.type_stats[t].bytes != many.stream_stats.type_stats[t].bytes) {

@@ -37,9 +37,13 @@ constexpr bool is_unexpected_code(int code) {
 // header, sequence error, extension, sequence end and GOP codes, and the reserved 0xB6), and the
 // other codes that an elementary stream never holds; slices and user data are passed over.
 constexpr bool is_scan_code(int code) {
-  return code == picture_start_code || (code >= sequence_header_code && code <= group_start_code) ||
-         is_unexpected_code(code);
+  // 0xB0 and up but user data: one comparison fewer in the search's loops than the list.
+  return code == picture_start_code || (code >= reserved_code_b0 && code != user_data_start_code);
 }
+static_assert(is_scan_code(sequence_error_code) && is_scan_code(group_start_code) &&
+                  is_scan_code(first_system_code) && is_unexpected_code(reserved_code_b1) &&
+                  !is_scan_code(user_data_start_code) && !is_scan_code(last_slice_code),
+              "the scan stops at the codes it acts on and at those video never holds");
 
 // True for the values of slice start codes, which a scan yields only when asked.
 constexpr bool is_slice_code(int code) {

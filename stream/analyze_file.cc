@@ -62,7 +62,7 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   while (plan.filter.slices && !ended && result.stream_stats.total_pictures == 0) ended = step();
   rest.filter.slices = plan.filter.slices && result.facts.mpeg == 2;
   scanner.filter = rest.filter;
-  accounting.watch.slices = rest.filter.slices;
+  watch_slices(accounting.watch, rest.filter.slices);
   if (!ended && splits_scan(plan)) {
     scan_in_parallel(result, accounting, writer, rest);
   } else {

@@ -83,9 +83,11 @@ void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
   } else if (watch.second_offset < 0) {
     watch.second_offset = offset;
   }
-  watch.rows_open = true;
-  watch.rows.reset();
-  watch.picture_extension = HeaderBytes{};
+  // Rows are looked at only where slice codes come.
+  watch.rows_open = watch.slices;
+  if (watch.slices) watch.rows.reset();
+  watch.picture_extension.have = 0;
+  watch.picture_extension.code = 0;
   if (watch.keep && offset >= watch.kept_start) {
     watch.kept_from = std::min(watch.kept.size(), static_cast<std::size_t>(offset - watch.kept_start));
   }
@@ -116,6 +118,12 @@ void close_notes(FileResult& result, NoteWatch& watch) {
     result.notes.push_back(Note{kinds[k].name, kinds[k].severity, -1, watch.last_offset[k],
                                 std::to_string(more) + " more like these, the last here"});
   }
+}
+
+void watch_slices(NoteWatch& watch, bool slices) {
+  watch.slices = slices;
+  watch.rows_open = slices && watch.picture >= 0;
+  watch.rows.reset();
 }
 
 void check_picture_rows(FileResult& result, NoteWatch& watch) {

@@ -66,6 +66,10 @@ struct NoteWatch {
 void add_note(FileResult& result, NoteWatch& watch, NoteKind kind, long long picture,
               long long offset, const std::string& text);
 
+// From here on slice codes come, or do not: with them, the rows of the picture being read, if
+// any, are checked from its first slice on.
+void watch_slices(NoteWatch& watch, bool slices);
+
 // Looks at an event the accounting takes, before it is counted: a code that video never holds,
 // a sequence error code, the end of a picture's slices, an extension, a slice's row.
 void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& event);

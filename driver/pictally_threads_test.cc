@@ -81,6 +81,28 @@ TEST(pictally_threads, many_files_analysed_side_by_side_come_out_in_order) {
   }
 }
 
+TEST(pictally_threads, an_error_note_of_a_file_ahead_of_its_turn_sets_the_status) {
+  ScratchFolder folder;
+  // Nine sound streams, then one whose sequence error code, at 312 after a 12-byte sequence
+  // header and three pictures of 100 bytes, is an error note of picture 2: with threads, a
+  // worker analyses it ahead of its turn.
+  std::string expected;
+  for (int i = 0; i < 9; ++i) {
+    folder.write("g0" + std::to_string(i) + ".m1v", gops_stream());
+    expected += "G0" + std::to_string(i) + ".M1V: sound\n";
+  }
+  Bytes damaged = pictures_stream(352, 240, "IPB");
+  add_start_code(damaged, 0xB4);
+  add_sequence_end(damaged);
+  folder.write("g09.m1v", as_string(damaged));
+  expected += "G09.M1V: picture 2, offset 312: sequence error code\nG09.M1V: 1 error\n";
+  for (const char* threads : {"--threads=1", "--threads=4", "--threads=8"}) {
+    SCOPED_TRACE(threads);
+    expect_run(run_pictally_binary(folder.path(), std::string(threads) + " --check 'g*.m1v'"),
+               expected, "", 1);
+  }
+}
+
 TEST(pictally_threads, more_threads_than_files_run_as_one_thread_runs) {
   ScratchFolder folder;
   folder.write("mandel.m1v", read_file(std::filesystem::path(PICTALLY_TESTDATA) / "mandel.m1v"));

@@ -68,6 +68,8 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
   -n level3-file "$pictally -3 big.m1v > report.txt" \
   -n level2-pipe "$pictally -2 big.m1v | cat > /dev/null" \
   -n one-thread "$pictally --threads=1 -3 big.m1v > report.txt" \
+  -n check "$pictally --check big.m1v > report.txt" \
+  -n check-one-thread "$pictally --threads=1 --check big.m1v > report.txt" \
   -n cat-pinned 'taskset -c 0,1 cat big.m1v > /dev/null' \
   -n level3-pinned "taskset -c 0,1 $pictally -3 big.m1v > report.txt" \
   -n level2-pinned "taskset -c 0,1 $pictally -2 big.m1v | cat > /dev/null" \
@@ -112,6 +114,12 @@ rows = [
      f"{median['level2-pinned'] / median['cat-pinned']:.2f}", "at most 0.9 of pinned cat"),
     ("pictally --threads=1 -3 big.m1v > report.txt", f"{median['one-thread'] * 1000:.0f} ms",
      f"{median['one-thread'] / cat:.2f}", "at most 1.8"),
+    ("pictally --check big.m1v > report.txt", f"{median['check'] * 1000:.0f} ms",
+     f"{median['check'] / cat:.2f}",
+     f"{median['check'] / median['level3-file']:.2f} x -3 (at most 1.5)"),
+    ("pictally --threads=1 --check big.m1v > report.txt",
+     f"{median['check-one-thread'] * 1000:.0f} ms", f"{median['check-one-thread'] / cat:.2f}",
+     f"{median['check-one-thread'] / median['one-thread']:.2f} x -3 on one thread (at most 1.5)"),
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
     ("cat big.mpg > /dev/null (program stream)", f"{median['cat-program'] * 1000:.0f} ms",
      f"{median['cat-program'] / cat:.2f}", "-"),

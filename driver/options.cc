@@ -30,10 +30,24 @@ bool set_format(Options& options, const LongOption& option, const std::string&,
     error = "Error: " + options.format_option + " and " + name + " cannot be combined.\n";
     return false;
   }
+  if (options.check && name != "--json") {
+    error = "Error: --check and " + name + " cannot be combined.\n";
+    return false;
+  }
   for (const FormatOption& format : format_options) {
     if (name == format.name) options.format = format.format;
   }
   options.format_option = name;
+  return true;
+}
+
+// The notes take the place of a report: only JSON holds them beside the rest.
+bool set_check(Options& options, const LongOption&, const std::string&, std::string& error) {
+  if (!options.format_option.empty() && options.format != OutputFormat::json) {
+    error = "Error: " + options.format_option + " and --check cannot be combined.\n";
+    return false;
+  }
+  options.check = true;
   return true;
 }
 
@@ -90,6 +104,8 @@ const std::vector<LongOption> long_options = {
      "a chart of the coded size of every picture, as an SVG document"},
     {"--demux", nullptr, set_demux,
      "the first video stream of a system, program or transport stream"},
+    {"--check", nullptr, set_check,
+     "a line per note on damage, then a verdict per file (with --json, the notes)"},
     {"--threads", "N", set_threads,
      "the threads that read and search a large file (default: the processors)"},
     {"--help", nullptr, set_help_or_version, "this text"},

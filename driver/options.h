@@ -15,6 +15,7 @@ struct Options {
   bool help = false;          // --help: the usage text and the long options, on standard output
   bool version = false;       // --version: the program's name and version
   bool demux = false;         // --demux: the video out of system, program and transport streams
+  bool check = false;         // --check: the notes on each file in place of the report
   int threads = 0;            // --threads=N, at most INT_MAX; 0 for the processors' count
   bool ended = false;         // "--" ended the long options: no argument after it is one
 

@@ -8,6 +8,7 @@
 #include "driver/command_line.h"
 #include "driver/container_hint.h"
 #include "driver/file_runner.h"
+#include "report/check_report.h"
 #include "report/output.h"
 #include "report/script_report.h"
 #include "report/svg_report.h"
@@ -32,11 +33,12 @@ const char* const usage_lines[] = {
     "Pictally by the Pictally developers\n",
 };
 
-// A writer of the format for a run.
-std::unique_ptr<ReportWriter> writer_for(OutputFormat format, Output& output) {
+// A writer of the format for a run; with `check`, the lines of --check in place of the text
+// report, and JSON whose notes judge each file.
+std::unique_ptr<ReportWriter> writer_for(OutputFormat format, bool check, Output& output) {
   switch (format) {
     case OutputFormat::json:
-      return make_json_report(output);
+      return make_json_report(output, check);
     case OutputFormat::csv:
       return make_csv_report(output);
     case OutputFormat::pictures:
@@ -46,7 +48,7 @@ std::unique_ptr<ReportWriter> writer_for(OutputFormat format, Output& output) {
     case OutputFormat::text:
       break;
   }
-  return make_text_report(output);
+  return check ? make_check_report(output) : make_text_report(output);
 }
 
 // The hook told before each read of a file: letters still waiting are shown first.
@@ -82,6 +84,8 @@ ScanPlan plan_for(ByteStream& stream, const RunSettings& run, Sink& sink) {
     plan.read_at = read_file_at;
     plan.source = file;
   }
+  // --check looks at the rows of slices too.
+  plan.filter.slices = run.check;
   plan.stop = &sink.output.failed;
   plan.before_read = progress_hook(sink);
   return plan;
@@ -194,14 +198,17 @@ int run_pictally(std::vector<std::string> arguments) {
   }
   RunSettings run;
   run.demux = options.demux;
+  run.check = options.check;
   run.report_level = line.report_level;
-  // The rows of pictures and the chart need the whole scan, whatever the switch says.
-  if (options.format == OutputFormat::pictures || options.format == OutputFormat::svg) {
+  // The rows of pictures, the chart and the notes' verdict need the whole scan, whatever the
+  // switch says.
+  if (options.format == OutputFormat::pictures || options.format == OutputFormat::svg ||
+      options.check) {
     run.report_level = 3;
   }
   run.threads =
       std::min(options.threads != 0 ? options.threads : default_scan_threads(), most_scan_threads);
-  const std::unique_ptr<ReportWriter> writer = writer_for(options.format, output);
+  const std::unique_ptr<ReportWriter> writer = writer_for(options.format, options.check, output);
   writer->begin_run();
   // The chart and the rows of pictures are written whole at the end or as they come: their
   // files are analysed one after the other. So are all files on fewer than four processors,
@@ -215,5 +222,5 @@ int run_pictally(std::vector<std::string> arguments) {
       output, side_by_side ? run.threads : 1);
   if (!output.failed) writer->end_run();
   finish_progress(sink);
-  return output.errors_reported ? 1 : 0;
+  return output.errors_reported || output.error_notes ? 1 : 0;
 }

@@ -8,11 +8,13 @@
 #include "source/byte_stream.h"
 
 // What the command line chose for a run: the report level of the switch (1, 2 or 3), the threads
-// of a scan, and whether containers are read.
+// of a scan, whether containers are read, and whether the notes judge each file (--check, whose
+// scan yields slice codes too).
 struct RunSettings {
   int report_level = 3;
   int threads = 1;
   bool demux = false;
+  bool check = false;
 };
 
 // Writes the usage text to standard error.
@@ -26,5 +28,6 @@ void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& 
 
 // Runs the analyser on an argument vector whose first entry is the program name, as main
 // receives it. Returns the exit status: 0 when every file was analysed without an error message,
-// 1 when any error message was written, 2 when the usage text was printed for a bad command line.
+// 1 when any error message was written (or, with --check, a note was an error), 2 when the usage
+// text was printed for a bad command line.
 int run_pictally(std::vector<std::string> arguments);

@@ -21,6 +21,7 @@ const std::string long_options =
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
     "  --svg       a chart of the coded size of every picture, as an SVG document\n"
     "  --demux     the first video stream of a system, program or transport stream\n"
+    "  --check     a line per note on damage, then a verdict per file (with --json, the notes)\n"
     "  --threads=N the threads that read and search a large file (default: the processors)\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n"
@@ -36,9 +37,6 @@ TEST(pictally_scripts, command_lines_with_long_options) {
     std::string err;
     int status;
   };
-  const std::string csv_header =
-      "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
-      "compression,pattern,premature_end,error\n";
   const Case cases[] = {
       {"--help", usage_text + long_options, "", 0},
       {"--help gops.m1v", usage_text + long_options, "", 0},
@@ -46,6 +44,13 @@ TEST(pictally_scripts, command_lines_with_long_options) {
       {"--x gops.m1v", "", "Error: unknown option --x.\n" + usage_text, 2},
       {"--json --csv gops.m1v", "", "Error: --json and --csv cannot be combined.\n" + usage_text,
        2},
+      // --check takes the place of a report: only JSON goes with it, in either order.
+      {"--check --csv gops.m1v", "", "Error: --check and --csv cannot be combined.\n" + usage_text,
+       2},
+      {"--svg --check gops.m1v", "", "Error: --svg and --check cannot be combined.\n" + usage_text,
+       2},
+      {"--pictures --check gops.m1v", "",
+       "Error: --pictures and --check cannot be combined.\n" + usage_text, 2},
       {"--csv", "", usage_text, 2},
       {"--json 'none*'", "", usage_text, 2},
       {"--json -4 gops.m1v", "", usage_text, 2},
@@ -63,7 +68,8 @@ TEST(pictally_scripts, command_lines_with_long_options) {
 }
 
 // 176x144 pictures of 30000/1001 (frame_rate_code 4) at the variable rate 0x3FFFF, aspect 1; every
-// GOP header closed (its 4th byte 0x40). 22 pictures take 22 x 1001 / 30000 s.
+// GOP header closed (its 4th byte 0x40). 22 pictures take 22 x 1001 / 30000 s. It ends with its
+// end code, and so holds no note.
 const std::string gops_json =
     "{\"file\": \"gops.m1v\", \"name\": \"GOPS.M1V\", \"level\": 3, \"bytes\": 1148, \"width\": "
     "176, \"height\": 144, \"pictures\": {\"I\": 4, \"P\": 6, \"B\": 12, \"D\": 0, \"other\": 0, "
@@ -72,9 +78,11 @@ const std::string gops_json =
     "\"sequence\": \"IBBPBBPIBBPBBPIBBPBBPI\", \"pattern\": \"IBBPBBP\", \"premature_end\": false, "
     "\"read_error\": null, \"end_code\": true, \"mpeg\": 1, \"frame_rate\": \"30000/1001\", "
     "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"sequence_headers\": 1, \"gops\": 4, "
-    "\"closed_gops\": 4, \"broken_links\": 0, \"duration\": 0.7340666666666666}\n";
+    "\"closed_gops\": 4, \"broken_links\": 0, \"duration\": 0.7340666666666666, \"notes\": []}\n";
 
-// 352x240, 12 pictures of 100 bytes and no end code: 12 x 1001 / 30000 s.
+// 352x240, 12 pictures of 100 bytes and no end code: 12 x 1001 / 30000 s. The stream ends after
+// its last picture (index 11) at byte 12 + 12 x 100; the first picture has no slice to measure
+// the last one against, so it counts as whole.
 const std::string twelve_json =
     "{\"file\": \"twelve.m1v\", \"name\": \"TWELVE.M1V\", \"level\": 2, \"bytes\": 1212, "
     "\"width\": 352, \"height\": 240, \"pictures\": {\"I\": 1, \"P\": 3, \"B\": 8, \"D\": 0, "
@@ -83,7 +91,9 @@ const std::string twelve_json =
     "3041280, \"sequence\": \"IBBPBBPBBPBB\", \"pattern\": null, \"premature_end\": true, "
     "\"read_error\": null, \"end_code\": false, \"mpeg\": 1, \"frame_rate\": \"30000/1001\", "
     "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"sequence_headers\": 1, \"gops\": 0, "
-    "\"closed_gops\": 0, \"broken_links\": 0, \"duration\": 0.4004}\n";
+    "\"closed_gops\": 0, \"broken_links\": 0, \"duration\": 0.4004, \"notes\": [{\"kind\": "
+    "\"no_end_code\", \"severity\": \"warning\", \"picture\": 11, \"offset\": 1212, \"text\": "
+    "\"no sequence-end code after the last picture\"}]}\n";
 
 TEST(pictally_scripts, json_lines_per_file_then_the_summary) {
   ScratchFolder folder;
@@ -106,10 +116,12 @@ TEST(pictally_scripts, json_lines_per_file_then_the_summary) {
   expect_run(run_pictally_binary(folder.path(), "--json -1 gops.m1v twelve.m1v"),
              "{\"file\": \"gops.m1v\", \"name\": \"GOPS.M1V\", \"level\": 1, \"width\": 176, "
              "\"height\": 144, \"types\": \"IPB\", \"premature_end\": false, \"mpeg\": 1, "
-             "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1}\n"
+             "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1, "
+             "\"notes\": []}\n"
              "{\"file\": \"twelve.m1v\", \"name\": \"TWELVE.M1V\", \"level\": 1, \"width\": 352, "
              "\"height\": 240, \"types\": \"IPB\", \"premature_end\": false, \"mpeg\": 1, "
-             "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1}\n",
+             "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1, "
+             "\"notes\": []}\n",
              "", 0);
 }
 
@@ -156,19 +168,16 @@ TEST(pictally_scripts, csv_rows_per_file) {
   ScratchFolder folder;
   folder.write("gops.m1v", gops_stream());
   folder.write("a,b.m1v", no_pictures_stream());
-  const std::string header =
-      "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
-      "compression,pattern,premature_end,error\n";
   expect_run(run_pictally_binary(folder.path(), "--csv gops.m1v 'a,b.m1v' missing.m1v"),
-             header +
+             csv_header +
                  "gops.m1v,GOPS.M1V,1148,176,144,30000/1001,IPB,22,4,6,12,200,324,600,1457,"
-                 "IBBPBBP,false,\n"
-                 "\"a,b.m1v\",\"A,B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,\n"
-                 "missing.m1v,,,,,,,,,,,,,,,,,cannot open\n",
+                 "IBBPBBP,false,,0,0\n"
+                 "\"a,b.m1v\",\"A,B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,,0,0\n"
+                 "missing.m1v,,,,,,,,,,,,,,,,,cannot open,,\n",
              "Error: Cannot open file missing.m1v.\n", 1);
   // Level 1: no counts, bytes, compression or pattern.
   expect_run(run_pictally_binary(folder.path(), "--csv -1 gops.m1v"),
-             header + "gops.m1v,GOPS.M1V,,176,144,30000/1001,IPB,,,,,,,,,,false,\n", "", 0);
+             csv_header + "gops.m1v,GOPS.M1V,,176,144,30000/1001,IPB,,,,,,,,,,false,,0,0\n", "", 0);
 }
 
 TEST(pictally_scripts, a_row_per_picture_whatever_the_level) {

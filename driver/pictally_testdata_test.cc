@@ -344,9 +344,6 @@ TEST(pictally_testdata, a_container_read_without_demux_is_pointed_to_it_in_every
       {"bars.mpg", "system"},    {"bars.vob", "program"},     {"bars.ts", "transport"},
       {"mpeg2.ts", "transport"}, {"mpeg2.m2ts", "transport"},
   };
-  const std::string csv_header =
-      "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
-      "compression,pattern,premature_end,error\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.container);
     const ScratchFolder folder;
@@ -358,7 +355,7 @@ TEST(pictally_testdata, a_container_read_without_demux_is_pointed_to_it_in_every
     expect_run(run_pictally_binary(folder.path(), "--json " + name),
                "{\"file\": \"" + name + "\", \"error\": \"not a video stream\"}\n", lines, 1);
     expect_run(run_pictally_binary(folder.path(), "--csv -2 " + name),
-               csv_header + name + ",,,,,,,,,,,,,,,,,not a video stream\n", lines, 1);
+               csv_header + name + ",,,,,,,,,,,,,,,,,not a video stream,,\n", lines, 1);
     // Standard input, read as it comes, is told the same.
     expect_run(run_pictally_binary_on_input(folder.path(), "-2 -", name), "",
                "Error: - is not a valid MPEG video stream.\n" + demux_hint(c.kind), 1);

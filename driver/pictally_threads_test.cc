@@ -55,7 +55,8 @@ TEST(pictally_threads, large_files_read_by_threads_as_by_one) {
   folder.write("ends.m1v", large_stream(3500, 3000));
   folder.write("cut.m1v", large_stream(3000, -1));
   folder.write("small.m1v", twelve_stream());
-  for (const char* options : {"-2", "-3", "-1", "--json", "--csv", "--pictures", "--svg"}) {
+  for (const char* options :
+       {"-2", "-3", "-1", "--json", "--csv", "--pictures", "--svg", "--check", "--json --check"}) {
     // Far more threads than a scan is given, or than an int holds: the scan's most.
     expect_as_one_thread(
         folder, options, " ends.m1v small.m1v missing.m1v cut.m1v",
@@ -74,9 +75,31 @@ TEST(pictally_threads, many_files_analysed_side_by_side_come_out_in_order) {
     folder.write(name, kinds[(i * 7) % 5]);
   }
   folder.write("large.m1v", large_stream(3000, -1));
-  for (const char* options : {"-1", "-2", "-3", "--json", "--csv --demux"}) {
+  for (const char* options : {"-1", "-2", "-3", "--json", "--csv --demux", "--check"}) {
     expect_as_one_thread(folder, options, " 'f0*.m1v' large.m1v 'f[!0]*' 'f*.m1v' missing.m1v",
                          {"--threads=2 ", "--threads=5 ", "", "--threads=999999999 "});
+  }
+}
+
+TEST(pictally_threads, an_error_note_of_a_file_ahead_of_its_turn_sets_the_status) {
+  ScratchFolder folder;
+  // Nine sound streams, then one whose sequence error code, at 312 after a 12-byte sequence
+  // header and three pictures of 100 bytes, is an error note of picture 2: with threads, a
+  // worker analyses it ahead of its turn.
+  std::string expected;
+  for (int i = 0; i < 9; ++i) {
+    folder.write("g0" + std::to_string(i) + ".m1v", gops_stream());
+    expected += "G0" + std::to_string(i) + ".M1V: sound\n";
+  }
+  Bytes damaged = pictures_stream(352, 240, "IPB");
+  add_start_code(damaged, 0xB4);
+  add_sequence_end(damaged);
+  folder.write("g09.m1v", as_string(damaged));
+  expected += "G09.M1V: picture 2, offset 312: sequence error code\nG09.M1V: 1 error\n";
+  for (const char* threads : {"--threads=1", "--threads=4", "--threads=8"}) {
+    SCOPED_TRACE(threads);
+    expect_run(run_pictally_binary(folder.path(), std::string(threads) + " --check 'g*.m1v'"),
+               expected, "", 1);
   }
 }
 

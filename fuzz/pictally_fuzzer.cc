@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver/pictally.h"
+#include "report/check_report.h"
 #include "report/output.h"
 #include "report/script_report.h"
 #include "report/svg_report.h"
@@ -38,10 +39,20 @@ void analyze_bytes(ReportWriter& writer, Output& output, const RunSettings& run,
   analyze_input(name, stream, *writer.file_writer(sink), run, sink);
 }
 
+// The JSON with the notes judging each file, as --json --check writes it.
+std::unique_ptr<ReportWriter> make_checked_json(Output& output) {
+  return make_json_report(output, true);
+}
+
+// The JSON without --check.
+std::unique_ptr<ReportWriter> make_plain_json(Output& output) {
+  return make_json_report(output);
+}
+
 // Reads the bytes as --demux does: as a system, program or transport stream where they look like
 // one, with the text report at level 3, then the JSON.
 void demux_bytes(const std::uint8_t* data, std::size_t size, std::size_t block_size) {
-  for (const auto make : {make_text_report, make_json_report}) {
+  for (const auto make : {make_text_report, make_plain_json}) {
     Output output;
     Sink sink{output, nullptr};
     const std::unique_ptr<ReportWriter> writer = make(output);
@@ -74,7 +85,10 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   if (read_byte(serial) != sequence_header_code) return;
   FileResult one;
   one.level = 2;
-  analyze_file(one, serial, unwatched);
+  // With slice codes, as --check scans: the notes on the rows of MPEG-2 pictures too.
+  ScanPlan one_thread;
+  one_thread.filter.slices = segment % 2 == 0;
+  analyze_file(one, serial, unwatched, one_thread);
 
   ByteStream stream = memory_byte_stream(data, size, size + 1);
   skip_to_prefix(stream);
@@ -89,7 +103,18 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   plan.code_bytes = 1;  // segments cut short after a few codes, the rest searched on this thread
   plan.read_at = read_memory;
   plan.source = &memory;
+  plan.filter = one_thread.filter;
   analyze_file(many, stream, unwatched, plan);
+  // The same notes: the one-thread scan keeps the last picture's bytes, the threads read them
+  // again.
+  if (one.notes.size() != many.notes.size()) __builtin_trap();
+  for (std::size_t i = 0; i < one.notes.size(); ++i) {
+    const Note& a = one.notes[i];
+    const Note& b = many.notes[i];
+    if (a.kind != b.kind || a.picture != b.picture || a.offset != b.offset || a.text != b.text) {
+      __builtin_trap();
+    }
+  }
   for (int t = 0; t < 3; ++t) {
     if (one.stream_stats.type_stats[t].pictures != many.stream_stats.type_stats[t].pictures ||
         one.stream_stats.type_stats[t].bytes != many.stream_stats.type_stats[t].bytes) {
@@ -130,12 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text->end_run();
   }
   // The writers for scripts and the chart, each over the same bytes.
-  for (const auto make :
-       {make_json_report, make_csv_report, make_pictures_report, make_svg_report}) {
+  for (const auto make : {make_plain_json, make_csv_report, make_pictures_report, make_svg_report,
+                          make_check_report, make_checked_json}) {
     Output output;
     const std::unique_ptr<ReportWriter> writer = make(output);
     RunSettings run;
     run.report_level = make == make_csv_report ? 1 : 3;
+    // --check's scan yields slice codes, whose rows it checks.
+    run.check = make == make_check_report || make == make_checked_json;
     writer->begin_run();
     analyze_bytes(*writer, output, run, "one.m1v", data, size, block_size, -1);
     analyze_bytes(*writer, output, run, "two.m1v", data, size, block_size, -1);

@@ -13,7 +13,7 @@ void csv_begin_run(Sink& sink) {
   report_printf(
       sink,
       "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
-      "compression,pattern,premature_end,error\n");
+      "compression,pattern,premature_end,error,error_notes,warning_notes\n");
 }
 
 // Appends a field to a row, after a comma unless it is the first.
@@ -41,12 +41,14 @@ void csv_end_file(Sink& sink, const FileResult& result) {
   add_field(row, counted ? script_pattern(stats) : "");
   add_field(row, result.end == FileEnd::premature_end ? "true" : "false");
   add_field(row, failure_text(result.end));
+  add_field(row, std::to_string(count_notes(result, Severity::error)));
+  add_field(row, std::to_string(count_notes(result, Severity::warning)));
   report_printf(sink, "%s\n", row.c_str());
   write_error_lines(sink, result);
 }
 
 void csv_failed_file(Sink& sink, const FileResult& result) {
-  report_printf(sink, "%s,,,,,,,,,,,,,,,,,%s\n", csv_field(result.file).c_str(),
+  report_printf(sink, "%s,,,,,,,,,,,,,,,,,%s,,\n", csv_field(result.file).c_str(),
                 failure_text(result.end));
   write_error_lines(sink, result);
 }

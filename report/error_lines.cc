@@ -2,6 +2,7 @@
 #include "report/error_lines.h"
 
 #include "report/output.h"
+#include "report/report_writer.h"
 #include "source/container.h"
 #include "summary/text.h"
 
@@ -16,7 +17,7 @@ const char* container_text(ContainerKind kind) {
 
 }  // namespace
 
-void write_error_lines(Sink& sink, const FileResult& result) {
+void write_error_lines(Sink& sink, const FileResult& result, bool check) {
   const std::string given = printable_name(result.file);
   switch (result.end) {
     case FileEnd::cannot_open:
@@ -39,9 +40,14 @@ void write_error_lines(Sink& sink, const FileResult& result) {
                   result.read_error.c_str());
       return;
     case FileEnd::premature_end:
+      if (check) return;
       print_error(sink, "Error: Premature EOF in %s.\n", printable_name(result.name).c_str());
       return;
     default:
       return;
   }
+}
+
+void judge_notes(Sink& sink, const FileResult& result, bool check) {
+  if (check && count_notes(result, Severity::error) != 0) report_error_notes(sink);
 }

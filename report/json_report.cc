@@ -74,6 +74,22 @@ void add_container(JsonObject& object, const FileResult& result) {
   object.add("container_bytes", result.container_bytes);
 }
 
+// The notes of a file: an object each, in the order found.
+void add_notes(JsonObject& object, const FileResult& result) {
+  std::string list = "[";
+  for (const Note& note : result.notes) {
+    JsonObject item;
+    item.add("kind", json_string(note.kind));
+    item.add("severity", json_string(severity_name(note.severity)));
+    item.add("picture", note.picture);
+    item.add("offset", note.offset);
+    item.add("text", json_string(note.text));
+    if (list.size() > 1) list += ", ";
+    list += item.close();
+  }
+  object.add("notes", list + "]");
+}
+
 // Writes the letters held and empties the sequence, a piece at a time: no copy of them all is
 // made, and what is written is given back on the way.
 void write_sequence(Sink& sink, std::deque<char>& sequence) {
@@ -89,8 +105,9 @@ void write_sequence(Sink& sink, std::deque<char>& sequence) {
   sequence.shrink_to_fit();
 }
 
-// The object of an analysed file, with the letters of its pictures, which it empties.
-void write_object(Sink& sink, const FileResult& result, std::deque<char>& sequence) {
+// The object of an analysed file, with the letters of its pictures, which it empties; with
+// `check`, its notes judge it.
+void write_object(Sink& sink, const FileResult& result, std::deque<char>& sequence, bool check) {
   if (result.level != 1) record_result(sink, result);
   const StreamStats& stats = result.stream_stats;
   const FileFigures& figures = result.figures;
@@ -106,8 +123,10 @@ void write_object(Sink& sink, const FileResult& result, std::deque<char>& sequen
     object.add_flag("premature_end", result.end == FileEnd::premature_end);
     add_facts(object, result, false);
     add_container(object, result);
+    add_notes(object, result);
     report_printf(sink, "%s\n", object.close().c_str());
-    write_error_lines(sink, result);
+    write_error_lines(sink, result, check);
+    judge_notes(sink, result, check);
     return;
   }
   JsonObject pictures;
@@ -140,8 +159,10 @@ void write_object(Sink& sink, const FileResult& result, std::deque<char>& sequen
   object.add_flag("end_code", result.end == FileEnd::end_code);
   add_facts(object, result, true);
   add_container(object, result);
+  add_notes(object, result);
   report_printf(sink, "%s\n", object.close().c_str());
-  write_error_lines(sink, result);
+  write_error_lines(sink, result, check);
+  judge_notes(sink, result, check);
 }
 
 void write_failure(Sink& sink, const FileResult& result) {
@@ -175,7 +196,8 @@ void write_summary(Sink& sink) {
 
 // The object of one file.
 struct JsonFileWriter : FileWriter {
-  using FileWriter::FileWriter;
+  JsonFileWriter(Sink where, bool judged) : FileWriter(where), check(judged) {}
+  bool check;  // --check: the notes judge the file
   // The letters of the file, one a picture: a deque, which grows without copying what it holds,
   // and gives it back as it is written.
   std::deque<char> sequence;
@@ -183,14 +205,17 @@ struct JsonFileWriter : FileWriter {
   void picture(const FileResult&, const PictureEvent& event) override {
     sequence.push_back(script_letter(event.coding_type));
   }
-  void end_file(const FileResult& result) override { write_object(sink, result, sequence); }
+  void end_file(const FileResult& result) override {
+    write_object(sink, result, sequence, check);
+  }
   void failed_file(const FileResult& result) override { write_failure(sink, result); }
 };
 
 struct JsonWriter : ReportWriter {
-  using ReportWriter::ReportWriter;
+  JsonWriter(Output& run_output, bool judged) : ReportWriter(run_output), check(judged) {}
+  bool check;
   std::unique_ptr<FileWriter> file_writer(Sink sink) override {
-    return std::make_unique<JsonFileWriter>(sink);
+    return std::make_unique<JsonFileWriter>(sink, check);
   }
   void end_run() override {
     Sink sink = run_sink();
@@ -200,6 +225,6 @@ struct JsonWriter : ReportWriter {
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> make_json_report(Output& output) {
-  return std::make_unique<JsonWriter>(output);
+std::unique_ptr<ReportWriter> make_json_report(Output& output, bool check) {
+  return std::make_unique<JsonWriter>(output, check);
 }

@@ -163,6 +163,10 @@ void report_header_once(Sink& sink, const char* text) {
   }
 }
 
+void report_error_notes(Sink& sink) {
+  (sink.capture != nullptr ? sink.capture->error_notes : sink.output.error_notes) = true;
+}
+
 void report_record(Sink& sink, FileRecord record, long long raw_bytes) {
   Output& output = sink.output;
   if (sink.capture != nullptr) {
@@ -198,6 +202,7 @@ void replay_capture(Output& output, Capture& held) {
       to_stderr(sink, piece.kind == Capture::Kind::error, std::string(text, piece.length));
     }
   }
+  if (held.error_notes) output.error_notes = true;
   for (std::size_t i = 0; i < held.records.size(); ++i) {
     append_record(output.summary, std::move(held.records[i]), held.raw_bytes[i]);
   }

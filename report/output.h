@@ -16,6 +16,7 @@
 // owns one for each run; the writers write through it, each file's by a sink.
 struct Output {
   bool errors_reported = false;     // an "Error: ..." line has been written
+  bool error_notes = false;         // with --check, a file's notes held an error
   std::atomic<bool> failed{false};  // standard output has failed: the report is lost
   bool header_pending = true;       // the level-1 table header is still to be printed
   SummaryTable summary;             // the records of the files analysed at levels 2 and 3
@@ -51,6 +52,7 @@ struct Capture {
   std::vector<Piece> pieces;
   std::vector<FileRecord> records;
   std::vector<long long> raw_bytes;
+  bool error_notes = false;  // with --check, the file's notes held an error
 };
 
 // Writes what a file held back, in order, as it would have been written in its turn; adds its
@@ -64,6 +66,10 @@ void report_putchar(Sink& sink, char c);
 // Writes the level-1 table header, once in a run: now, or into the sink's capture to be
 // written in its turn unless a file before has written it.
 void report_header_once(Sink& sink, const char* text);
+
+// With --check: a file's notes held an error, which makes the exit status 1; now, or in the
+// sink's capture for its turn.
+void report_error_notes(Sink& sink);
 
 // Appends a file's record to the run's summary table, or into the sink's capture.
 void report_record(Sink& sink, FileRecord record, long long raw_bytes);

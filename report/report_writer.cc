@@ -43,6 +43,16 @@ bool pattern_found(const StreamStats& stats) {
   return stats.pattern_recurs == 1 && stats.type_stats[0].pictures >= 4;
 }
 
+const char* severity_name(Severity severity) {
+  return severity == Severity::error ? "error" : "warning";
+}
+
+long long count_notes(const FileResult& result, Severity severity) {
+  long long count = 0;
+  for (const Note& note : result.notes) count += note.severity == severity ? 1 : 0;
+  return count;
+}
+
 std::string script_pattern(const StreamStats& stats) {
   if (!pattern_found(stats)) return std::string();
   // The first pattern_index entries; those past the recorded run are 0.

@@ -61,3 +61,9 @@ bool pattern_found(const StreamStats& stats);
 
 // The recurring pattern in the letters of the writers for scripts; empty where none was found.
 std::string script_pattern(const StreamStats& stats);
+
+// How the formats name a note's severity: "error" or "warning".
+const char* severity_name(Severity severity);
+
+// The notes of a result that have the severity.
+long long count_notes(const FileResult& result, Severity severity);

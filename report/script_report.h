@@ -3,8 +3,9 @@
 
 #include "report/report_writer.h"
 
-// One JSON object per file argument, then at levels 2 and 3 a summary object.
-std::unique_ptr<ReportWriter> make_json_report(Output& output);
+// One JSON object per file argument, then at levels 2 and 3 a summary object; with `check`
+// (--check), each file's notes judge it.
+std::unique_ptr<ReportWriter> make_json_report(Output& output, bool check = false);
 
 // A header line, then one CSV row per file argument.
 std::unique_ptr<ReportWriter> make_csv_report(Output& output);

@@ -304,6 +304,28 @@ void columns(Panel& panel, double scale, double step_x) {
   }
 }
 
+// A mark above the plot at each note's picture (at the right end for a note of no picture): a
+// triangle, black for an error and grey for a warning, with the note's text on hover.
+void note_marks(Panel& panel, const FileResult& result, double step_x) {
+  if (result.notes.empty()) return;
+  const double top = panel.top + plot_top;
+  panel.out += "<g class=\"notes\">\n";
+  for (const Note& note : result.notes) {
+    const double x = note.picture < 0
+                         ? plot_right
+                         : plot_left + (static_cast<double>(note.picture) + 0.5) * step_x;
+    const std::string where =
+        (note.picture < 0 ? std::string() : "picture " + std::to_string(note.picture) + ", ") +
+        "offset " + std::to_string(note.offset);
+    panel.out += "<path class=\"note\" data-kind=\"" + xml_text(note.kind) +
+                 "\" data-severity=\"" + severity_name(note.severity) + "\" d=\"M" +
+                 number(x - 5) + " " + number(top - 12) + "h10l-5 9z\" fill=\"" +
+                 (note.severity == Severity::error ? "#000000" : "#888888") + "\"><title>" +
+                 xml_text(note.kind + ": " + where + ": " + note.text) + "</title></path>\n";
+  }
+  panel.out += "</g>\n";
+}
+
 void add_panel(Sink& sink, Chart& chart, ChartPictures& pictures, const FileResult& result) {
   std::string& body = chart.body;
   Panel panel{body, chart.document_height, pictures};
@@ -327,6 +349,7 @@ void add_panel(Sink& sink, Chart& chart, ChartPictures& pictures, const FileResu
   }
   axes(panel, result, top, scale, step_x, count);
   legend(panel, result);
+  note_marks(panel, result, step_x);
   body += "</g>\n";
   chart.document_height += panel_height;
   forget_pictures(pictures);

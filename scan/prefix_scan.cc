@@ -14,8 +14,8 @@ namespace {
 
 // The wider set that the vector loops keep before testing a value exactly: 0x00 and
 // everything from 0xB0 up, that is every value v for which v - 1, wrapping, is at least the last
-// slice code. The few other values from 0xB0 up (system codes, which elementary video does not
-// hold) are then passed over one by one.
+// slice code. User data (0xB2), the one other value from 0xB0 up that the scan does not stop at,
+// is then passed over.
 constexpr unsigned char last_slice_value = last_slice_code;
 
 // True when the prefix whose 0x01 is at p is to be reported by a search that passes over all but

@@ -7,10 +7,9 @@
 // `end`, so a prefix split between two blocks is found with no special case.
 const unsigned char* find_prefix(const unsigned char* from, const unsigned char* end, int& zeros);
 
-// Like find_prefix, but passes over every prefix whose value byte, inside the block, is neither
-// 0x00 (a picture) nor one of 0xB3 to 0xB8 (sequence header, extension, sequence end, GOP, and
-// the reserved 0xB4 and 0xB6). A prefix at the very end of the block is returned whatever follows
-// it, so the caller still checks the value it reads.
+// Like find_prefix, but passes over every prefix whose value byte, inside the block, is not one
+// the scan stops at (is_scan_code): slices and user data. A prefix at the very end of the block
+// is returned whatever follows it, so the caller still checks the value it reads.
 const unsigned char* find_scan_prefix(const unsigned char* from, const unsigned char* end,
                                       int& zeros);
 

@@ -61,6 +61,7 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   if (event.at - 2 < accounting.restart || event.value < 0) return false;
   const long long here = event.at + 2;  // just after the value byte
   take_headers(result, accounting, event.at - 2, false);
+  watch_code_event(result, accounting.watch, event);
   if (event.value == sequence_end_code) {
     result.end = FileEnd::end_code;
     accounting.done = true;
@@ -96,6 +97,7 @@ void take_block_bytes(ScanAccounting& accounting, long long start, const unsigne
     std::memcpy(header.bytes + header.have, bytes, taken);
     header.have += static_cast<int>(taken);
   }
+  watch_block_bytes(accounting.watch, start, bytes, size);
 }
 
 void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long long end,

@@ -11,6 +11,7 @@
 #include "stream/code_event.h"
 #include "stream/file_result.h"
 #include "stream/header_facts.h"
+#include "stream/note_watch.h"
 
 // What the accounting of one file carries from event to event.
 struct ScanAccounting {
@@ -20,6 +21,7 @@ struct ScanAccounting {
   const std::atomic<bool>* stop = nullptr;  // where given, ends the scan once it holds
   bool done = false;                        // the scan has ended
   long long end = 0;                        // where it ended, once done
+  NoteWatch watch;                          // what the notes look at as the codes pass
 };
 
 // Takes the next event in file order; returns true when the scan ends with it (a sequence-end

@@ -5,7 +5,18 @@
 #include "stream/accounting.h"
 #include "stream/code_scan.h"
 #include "stream/display_name.h"
+#include "stream/end_notes.h"
 #include "stream/picture_stats.h"
+
+namespace {
+
+// Reads a regular file at an offset, for the notes on its end.
+long long read_file_again(void* source, unsigned char* buffer, std::size_t size, long long offset,
+                          std::string& error) {
+  return read_input(*static_cast<const InputFile*>(source), buffer, size, offset, error);
+}
+
+}  // namespace
 
 void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
                   const ScanPlan& plan) {
@@ -14,8 +25,20 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   display_name(result.name);
   ScanAccounting accounting;
   accounting.stop = plan.stop;
+  InputFile* const file = regular_file(stream);
+  // The notes look at the last picture's bytes once the scan has ended: read again where the
+  // stream is a regular file, else kept as they pass, from the block the stream stands in on.
+  accounting.watch.keep = !splits_scan(plan) && file == nullptr;
+  keep_bytes(accounting.watch, position(stream), stream.cursor,
+             static_cast<std::size_t>(stream.limit - stream.cursor));
+  // Slice codes matter only to the rows of MPEG-2 pictures, which the sequence extension before
+  // the first picture tells: where they are asked for, the scan runs on one thread without them
+  // up to the first picture, then goes on with them in MPEG-2 alone. So an MPEG-1 stream costs
+  // no more than without them.
+  ScanPlan rest = plan;
+  rest.filter.slices = false;
   CodeScanner scanner;
-  scanner.filter = plan.filter;
+  scanner.filter = rest.filter;
   // The header bytes of events the accounting has taken, which a block cut short, follow in the
   // blocks read after it.
   scanner.feed.take = [](void* context, long long start, const unsigned char* bytes,
@@ -27,21 +50,37 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   CodeEvent event;
   // The first event is the sequence header the stream stands after.
   next_code_event(scanner, stream, event);
-  take_code_event(result, accounting, event, writer);
-  if (splits_scan(plan)) {
-    scan_in_parallel(result, accounting, writer, plan);
-  } else {
-    for (;;) {
-      if (!next_code_event(scanner, stream, event)) {
-        take_end_of_stream(result, accounting, position(stream), stream.read_error);
-        break;
-      }
-      if (take_code_event(result, accounting, event, writer)) break;
+  bool ended = take_code_event(result, accounting, event, writer);
+  // The next event of the one-thread scan taken; true once the scan has ended.
+  const auto step = [&] {
+    if (next_code_event(scanner, stream, event)) {
+      return take_code_event(result, accounting, event, writer);
     }
+    take_end_of_stream(result, accounting, position(stream), stream.read_error);
+    return true;
+  };
+  while (plan.filter.slices && !ended && result.stream_stats.total_pictures == 0) ended = step();
+  rest.filter.slices = plan.filter.slices && result.facts.mpeg == 2;
+  scanner.filter = rest.filter;
+  watch_slices(accounting.watch, rest.filter.slices);
+  if (!ended && splits_scan(plan)) {
+    scan_in_parallel(result, accounting, writer, rest);
+  } else {
+    while (!ended) ended = step();
   }
   finish_accounting(result, accounting, writer);
   // A report that can no longer be written is not finished.
   if (plan.stop != nullptr && *plan.stop) return;
+  ReadAgain again;
+  if (splits_scan(plan)) {
+    again.read_at = plan.read_at;
+    again.source = plan.source;
+  } else if (file != nullptr) {
+    again.read_at = read_file_again;
+    again.source = file;
+  }
+  if (file != nullptr) again.size = input_size(*file);
+  note_stream_end(result, accounting.watch, again, accounting.end);
   result.container = container_kind(stream);
   // A container's bytes are those its reader read; a bare stream's, those the scan passed.
   result.container_bytes = container_bytes(stream, accounting.end);

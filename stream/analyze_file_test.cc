@@ -181,8 +181,11 @@ class FindingSource final : public ByteSource {
 
 TEST(analyze_file, what_a_source_finds_beside_the_bytes_reaches_the_result) {
   unsigned char buffer[64];
-  ByteStream stream = source_byte_stream(
-      std::make_unique<FindingSource>(pictures_stream(176, 144, "IPB")), buffer, sizeof buffer);
+  // With its end code, so that the scan itself notes nothing.
+  Bytes bytes = pictures_stream(176, 144, "IPB");
+  add_sequence_end(bytes);
+  ByteStream stream =
+      source_byte_stream(std::make_unique<FindingSource>(bytes), buffer, sizeof buffer);
   skip_to_prefix(stream);
   ASSERT_EQ(read_byte(stream), sequence_header_code);
   FileResult result;

@@ -36,7 +36,8 @@ constexpr int event_header_bytes(int value) {
     case group_start_code:
       return 4;  // time_code, closed_gop, broken_link
     default:
-      return 0;
+      // slice_vertical_position_extension, in a slice of a picture over 2,800 lines
+      return is_slice_code(value) ? 1 : 0;
   }
 }
 

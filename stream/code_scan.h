@@ -9,7 +9,7 @@
 #include "source/byte_stream.h"
 #include "stream/code_event.h"
 
-// Which codes a scan yields: those the analysis acts on (pictures, 0xB3 to 0xB8), and with
+// Which codes a scan yields: those the analysis acts on (is_scan_code), and with
 // `slices` the slice codes too.
 struct CodeFilter {
   bool slices = false;

@@ -16,7 +16,6 @@ static_assert(event_header_bytes(sequence_header_code) >= 7 &&
                   event_header_bytes(group_start_code) >= gop_header_bytes,
               "events carry the bytes the facts look at");
 
-constexpr int sequence_extension_id = 1;
 constexpr long long variable_bit_rate = 0x3FFFF;  // MPEG-1's bit_rate_value for a variable rate
 
 // frame_rate_code 1 to 8 as fractions; 0 and 9 to 15 are reserved.

@@ -21,11 +21,16 @@
 
 namespace {
 
-// Every figure of a result and what the writer was told.
+// Every figure of a result, what the writer was told, and the notes.
 std::string describe(const FileResult& result) {
   std::string text = describe_result(result);
   for (const std::string& line : told) text += "\n" + line;
-  return text;
+  return text + describe_notes(result);
+}
+
+// The description without its notes.
+std::string without_notes(const std::string& text) {
+  return text.substr(0, text.find("\nnote "));
 }
 
 // The bytes of a stream in memory, read at offsets; a read at or past `fails_at` fails.
@@ -81,14 +86,17 @@ void expect_same(const Bytes& input, const std::vector<std::size_t>& segments,
                  long long fails_at = -1) {
   const std::string expected = one_thread(input, fails_at);
   if (expected.empty()) return;
-  // Slice codes yielded too change nothing that is counted, on one thread or over three.
+  // Slice codes yielded too change nothing that is counted, on one thread or over three; the
+  // notes then check the rows of MPEG-2 pictures, alike on both. The one-thread scan keeps the
+  // last picture's bytes as they pass, the threads read them again.
   ScanPlan with_slices;
   with_slices.filter.slices = true;
-  ASSERT_EQ(threads(input, fails_at, with_slices), expected);
+  const std::string sliced = threads(input, fails_at, with_slices);
+  ASSERT_EQ(without_notes(sliced), without_notes(expected));
   with_slices.threads = 3;
   with_slices.segment_bytes = segments.front();
   with_slices.piece_bytes = segments.front();
-  ASSERT_EQ(threads(input, fails_at, with_slices), expected);
+  ASSERT_EQ(threads(input, fails_at, with_slices), sliced);
   for (const std::size_t segment : segments) {
     // Whole segments at a read, and segments read in pieces of a few bytes.
     for (const std::size_t piece : {segment, segment / 3 + 1}) {
@@ -157,6 +165,32 @@ TEST(parallel_scan, boundary_cases_as_the_one_thread_scan) {
     s.insert(s.end(), 20, 0x55);
     add_picture(s, 2, 30);
     cases.push_back({"a prefix over a picture header's last byte", s});
+  }
+  {
+    // MPEG-2, 320x64 progressive (4 rows): a picture whole, one lacking row 3, one cut in row 2;
+    // codes that video never holds and a sequence error between them.
+    Bytes s;
+    add_sequence_header(s, 320, 64);
+    add_sequence_extension(s, true);
+    for (const std::vector<int>& rows : {std::vector<int>{1, 2, 3, 4}, {1, 2, 4}, {1, 2}}) {
+      add_picture(s, 1, 8);
+      add_picture_coding_extension(s, 3);
+      for (const int row : rows) add_slice(s, row, 30);
+      add_start_code(s, rows.size() == 3 ? 0xB4 : 0xBA);
+    }
+    s.resize(s.size() - 10);
+    cases.push_back({"MPEG-2 slice rows, a cut and unexpected codes", s});
+  }
+  {
+    // 720x2880: slices of rows 126 to 131, whose row needs the byte after the slice code.
+    Bytes s;
+    add_sequence_header(s, 720, 2880);
+    add_sequence_extension(s, true);
+    add_picture(s, 1, 8);
+    add_picture_coding_extension(s, 3);
+    for (int row = 125; row <= 130; ++row) add_slice(s, (row & 127) + 1, 5, row >> 7);
+    add_picture(s, 2, 8);
+    cases.push_back({"slice rows over 2,800 lines", s});
   }
   {
     Bytes s;  // the end right after the sequence header, then inside a prefix

@@ -5,6 +5,10 @@
 
 #include "tests/stream_builder.h"
 
+const std::string csv_header =
+    "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
+    "compression,pattern,premature_end,error,error_notes,warning_notes\n";
+
 std::string spaces(int count) {
   return std::string(static_cast<std::size_t>(count), ' ');
 }

@@ -11,6 +11,8 @@ extern const std::string usage_text;
 extern const std::string level1_header;
 // The lines that open the summary table, down to the rule under the column names.
 extern const std::string summary_header;
+// The header line of --csv, its columns as the manual page lists them.
+extern const std::string csv_header;
 
 // One row of the summary table: each field padded to its column (17, 10, 14, 8 and 10 bytes), or
 // followed by a single space where it fills the column or more.

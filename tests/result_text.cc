@@ -48,3 +48,12 @@ std::string describe_result(const FileResult& result) {
           std::to_string(facts.closed_gops) + " " + std::to_string(facts.broken_links);
   return text;
 }
+
+std::string describe_notes(const FileResult& result) {
+  std::string text;
+  for (const Note& note : result.notes) {
+    text += "\nnote " + note.kind + (note.severity == Severity::error ? " error " : " warning ") +
+            std::to_string(note.picture) + " at " + std::to_string(note.offset) + ": " + note.text;
+  }
+  return text;
+}

@@ -10,6 +10,9 @@
 // Every figure of a result: counts, bytes, pattern, ends and header facts, as text to compare.
 std::string describe_result(const FileResult& result);
 
+// The notes of a result, a line each after a line end: "\nnote cut_picture error 12 at 3456: text".
+std::string describe_notes(const FileResult& result);
+
 // What the recorder was told, a line an event, in order; cleared by the tests.
 extern std::vector<std::string> told;
 

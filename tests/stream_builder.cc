@@ -26,6 +26,27 @@ void add_picture(Bytes& stream, int coding_type, int size) {
   stream.insert(stream.end(), static_cast<std::size_t>(size - 6), 0x5A);
 }
 
+void add_sequence_extension(Bytes& stream, bool progressive) {
+  add_start_code(stream, 0xB5);
+  // extension id 1 and profile_and_level 0x48; progressive_sequence in bit 3 of the second byte,
+  // chroma_format 1; size extensions 0, bit_rate_extension 0, marker, and the rest.
+  stream.insert(stream.end(), {0x14, static_cast<unsigned char>(progressive ? 0x8A : 0x82), 0x00,
+                               0x01, 0x00, 0x80});
+}
+
+void add_picture_coding_extension(Bytes& stream, int structure) {
+  add_start_code(stream, 0xB5);
+  // extension id 8, the f_codes 15, intra_dc_precision 0 and picture_structure, then flags.
+  stream.insert(stream.end(), {0x8F, 0xFF, static_cast<unsigned char>(0xF0 | structure), 0x80,
+                               0x80});
+}
+
+void add_slice(Bytes& stream, int row, int size, int extension) {
+  add_start_code(stream, static_cast<unsigned char>(row));
+  stream.push_back(static_cast<unsigned char>(extension << 5 | 0x1A));
+  stream.insert(stream.end(), static_cast<std::size_t>(size - 5), 0x5A);
+}
+
 void add_sequence_end(Bytes& stream) {
   add_start_code(stream, 0xB7);
 }

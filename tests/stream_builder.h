@@ -20,6 +20,18 @@ void add_gop_header(Bytes& stream);
 // temporal_reference byte, a byte whose bits 5 to 3 hold coding_type, then filler.
 void add_picture(Bytes& stream, int coding_type, int size);
 
+// An MPEG-2 sequence extension of 10 bytes: Main@Main, 4:2:0, progressive_sequence as given.
+void add_sequence_extension(Bytes& stream, bool progressive);
+
+// An MPEG-2 picture coding extension of 9 bytes with the picture_structure given (1 top field,
+// 2 bottom field, 3 frame).
+void add_picture_coding_extension(Bytes& stream, int structure);
+
+// A slice of `size` bytes in all (at least 5), start code included, whose code is the slice's
+// row counted from 1; `extension` goes in the top 3 bits of the byte after the code, the
+// slice_vertical_position_extension of a picture over 2,800 lines.
+void add_slice(Bytes& stream, int row, int size, int extension = 0);
+
 // A sequence-end code of 4 bytes.
 void add_sequence_end(Bytes& stream);
 

@@ -1,0 +1,156 @@
+// End-to-end tests of the notes and --check on damage made from the streams of testdata/: each
+// case's notes worked out by hand from the positions of the start codes in a hex dump of the
+// stream it was made from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/expected_reports.h"
+#include "tests/run_binary.h"
+
+namespace {
+
+const std::filesystem::path testdata = PICTALLY_TESTDATA;
+
+std::string stream_of(const std::string& name) {
+  return read_file(testdata / name);
+}
+
+// The positions these cases cut and insert at, from a hex dump:
+// closed.m1v (87,535 bytes, 176x120, so 8 rows of macroblocks; no end code): picture 9 at 35879,
+// picture 10 at 37251 with slices 1 to 8 at 37259 to 41281 (slice 5 at 39795, slice 6 at 40289),
+// picture 11 at 41525; the first and the last picture (47, at 85840) have slices 1 to 8.
+// mpeg2.m2v (86,917 bytes, 320x240, progressive_sequence 1 and frame pictures, so 15 rows; no
+// end code): picture 10 at 18228, its slice 7 at 22131 and slice 8 at 22658; 50 pictures.
+// bars.m1v (39,331 bytes) and endcode.m2v (59,438 bytes) end with their end codes.
+std::string cut(const std::string& bytes, std::size_t size) {
+  return bytes.substr(0, size);
+}
+
+std::string insert(const std::string& bytes, std::size_t at, const std::string& what) {
+  return bytes.substr(0, at) + what + bytes.substr(at);
+}
+
+TEST(pictally_check, damage_made_from_the_fixtures) {
+  const std::string closed = stream_of("closed.m1v");
+  const std::string mpeg2 = stream_of("mpeg2.m2v");
+  const std::string bars = stream_of("bars.m1v");
+  const std::string endcode = stream_of("endcode.m2v");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string out;
+    int status;
+  };
+  const Case cases[] = {
+      {"cut inside a picture: in slice row 5 of picture 10", cut(closed, 40000),
+       "DAMAGED.M1V: picture 10, offset 40000: the stream ends in slice row 5 of 8\n"
+       "DAMAGED.M1V: 1 error\n",
+       1},
+      {"cut in the header of picture 10, before its first slice", cut(closed, 37255),
+       "DAMAGED.M1V: picture 10, offset 37255: the stream ends before the last picture's first "
+       "slice\n"
+       "DAMAGED.M1V: 1 error\n",
+       1},
+      {"cut just after picture 10, whole", cut(closed, 41525),
+       "DAMAGED.M1V: picture 10, offset 41525: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 1 warning\n",
+       0},
+      {"ffmpeg's stream as it is", closed,
+       "DAMAGED.M1V: picture 47, offset 87535: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 1 warning\n",
+       0},
+      {"two streams joined", bars + closed,
+       "DAMAGED.M1V: offset 39331: 87535 bytes after the sequence-end code, starting with a "
+       "sequence header\n"
+       "DAMAGED.M1V: 1 warning\n",
+       0},
+      {"bytes after the end code", endcode + "trailing",
+       "DAMAGED.M1V: offset 59438: 8 bytes after the sequence-end code\n"
+       "DAMAGED.M1V: 1 warning\n",
+       0},
+      {"zero padding after the end code", endcode + std::string(100, '\0'),
+       "DAMAGED.M1V: sound\n", 0},
+      {"a slice row removed from an MPEG-2 picture",
+       mpeg2.substr(0, 22131) + mpeg2.substr(22658),
+       "DAMAGED.M1V: picture 10, offset 18228: slice rows 1-15 lack 7\n"
+       "DAMAGED.M1V: picture 49, offset 86390: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 1 error, 1 warning\n",
+       1},
+      {"a system code inserted before picture 10", insert(closed, 37251, std::string("\0\0\1\xB9", 4)),
+       "DAMAGED.M1V: picture 9, offset 37251: system start code 0xB9 in the video\n"
+       "DAMAGED.M1V: picture 47, offset 87539: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 2 warnings\n",
+       0},
+      {"a reserved code inserted before picture 10",
+       insert(closed, 37251, std::string("\0\0\1\xB0", 4)),
+       "DAMAGED.M1V: picture 9, offset 37251: reserved start code 0xB0 in the video\n"
+       "DAMAGED.M1V: picture 47, offset 87539: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 2 warnings\n",
+       0},
+      {"a sequence error code inserted before picture 10",
+       insert(closed, 37251, std::string("\0\0\1\xB4", 4)),
+       "DAMAGED.M1V: picture 9, offset 37251: sequence error code\n"
+       "DAMAGED.M1V: picture 47, offset 87539: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 1 error, 1 warning\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    folder.write("damaged.m1v", c.bytes);
+    // --check on the file, and on a pipe, whose last picture is kept as it passes rather than
+    // read again: the same notes but data_after_end, which a pipe cannot tell.
+    expect_run(run_pictally_binary(folder.path(), "--check damaged.m1v"), c.out, "", c.status);
+#if !defined(_WIN32)
+    if (c.out.find("after the sequence-end code") != std::string::npos) continue;
+    std::string piped = c.out;
+    for (std::size_t at = 0; (at = piped.find("DAMAGED.M1V", at)) != std::string::npos;) {
+      piped.replace(at, 11, "STDIN");
+    }
+    expect_run(run_pictally_binary(folder.path(), "--check /dev/stdin", false, "cat damaged.m1v | "),
+               piped, "", c.status);
+#endif
+  }
+}
+
+TEST(pictally_check, notes_in_every_format_and_the_exit_status) {
+  ScratchFolder folder;
+  folder.write("cut.m1v", cut(stream_of("closed.m1v"), 40000));
+  const std::string note =
+      "{\"kind\": \"cut_picture\", \"severity\": \"error\", \"picture\": 10, \"offset\": 40000, "
+      "\"text\": \"the stream ends in slice row 5 of 8\"}";
+  // Without --check the report and its "Premature EOF" line as ever, the note beside them.
+  const RunResult json = run_pictally_binary(folder.path(), "--json cut.m1v");
+  EXPECT_NE(json.out.find(", \"notes\": [" + note + "]}\n"), std::string::npos) << json.out;
+  EXPECT_EQ(json.err, "Error: Premature EOF in CUT.M1V.\n");
+  EXPECT_EQ(json.status, 1);
+  // With it, the notes judge the file: no "Premature EOF", the error note makes the status 1,
+  // and whole files are read whatever the switch.
+  const RunResult checked = run_pictally_binary(folder.path(), "--json --check -1 cut.m1v");
+  EXPECT_EQ(checked.out.substr(0, 60), json.out.substr(0, 60));
+  EXPECT_NE(checked.out.find("\"level\": 3"), std::string::npos);
+  EXPECT_NE(checked.out.find(", \"notes\": [" + note + "]}\n"), std::string::npos);
+  EXPECT_EQ(checked.err, "");
+  EXPECT_EQ(checked.status, 1);
+  // CSV counts the same notes: the row ends with premature_end, no error, 1 error note and no
+  // warning. A level-1 row holds the notes of what it read: none, as it stops at the first P and
+  // B. The chart marks the note.
+  const RunResult csv = run_pictally_binary(folder.path(), "--csv cut.m1v");
+  EXPECT_EQ(csv.out.substr(csv.out.size() - 11), ",true,,1,0\n");
+  expect_run(run_pictally_binary(folder.path(), "--csv -1 cut.m1v"),
+             csv_header +
+             "cut.m1v,CUT.M1V,,176,120,24000/1001,IPB,,,,,,,,,,false,,0,0\n",
+             "", 0);
+  const RunResult svg = run_pictally_binary(folder.path(), "--svg cut.m1v");
+  EXPECT_NE(svg.out.find("<path class=\"note\" data-kind=\"cut_picture\" data-severity=\"error\""),
+            std::string::npos);
+  // Other error lines stay, and count: a file that cannot be opened beside a sound one.
+  folder.write("bars.m1v", stream_of("bars.m1v"));
+  expect_run(run_pictally_binary(folder.path(), "--check bars.m1v missing.m1v"),
+             "BARS.M1V: sound\n", "Error: Cannot open file missing.m1v.\n", 1);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@ struct RunSettings {
   int report_level = 3;
   int threads = 1;
   bool demux = false;
+  bool standard_input = true;  // the process had a standard input when the run began
 };
 
 // Writes the usage text to standard error.

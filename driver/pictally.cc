@@ -8,6 +8,7 @@
 #include "driver/command_line.h"
 #include "driver/container_hint.h"
 #include "driver/file_runner.h"
+#include "platform/platform.h"
 #include "report/check_report.h"
 #include "report/output.h"
 #include "report/script_report.h"
@@ -117,9 +118,10 @@ void process_file(const FileArgument& file, ReportWriter& writer, const RunSetti
   const std::string& argument = file.name;
   const std::unique_ptr<FileWriter> file_writer = writer.file_writer(sink);
   ByteStream stream;
-  const bool opened = file.standard_input
-                          ? open_standard_input_stream(stream, progress_hook(sink))
-                          : open_byte_stream(stream, argument.c_str(), progress_hook(sink));
+  const bool opened =
+      file.standard_input
+          ? run.standard_input && open_standard_input_stream(stream, progress_hook(sink))
+          : open_byte_stream(stream, argument.c_str(), progress_hook(sink));
   if (!opened) {
     report_failure(*file_writer, argument, FileEnd::cannot_open);
     return;
@@ -183,6 +185,9 @@ int run_pictally(std::vector<std::string> arguments) {
   // each other.
   Output output;
   Sink sink{output, nullptr};
+  // Before the wildcards or any file is opened, one of which would otherwise take descriptor 0
+  // if the process was started without it.
+  const bool standard_input = has_standard_input();
   const CommandLine line = read_command_line(std::move(arguments));
   const Options& options = line.options;
   if (!line.error.empty()) {
@@ -199,6 +204,7 @@ int run_pictally(std::vector<std::string> arguments) {
   RunSettings run;
   run.demux = options.demux;
   run.check = options.check;
+  run.standard_input = standard_input;
   run.report_level = line.report_level;
   // The rows of pictures, the chart and the notes' verdict need the whole scan, whatever the
   // switch says.

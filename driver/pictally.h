@@ -15,6 +15,7 @@ struct RunSettings {
   int threads = 1;
   bool demux = false;
   bool check = false;
+  bool standard_input = true;  // the process had a standard input when the run began
 };
 
 // Writes the usage text to standard error.

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -67,6 +68,33 @@ TEST(pictally_io, a_closed_pipe_ends_the_run_quietly) {
   const RunResult result = run_shell(folder, "{ $P -2 many.m1v; echo $? >status; } | head -c 1");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(read_file(folder.path() / "status"), "141\n");  // 128 + SIGPIPE
+}
+
+TEST(pictally_io, a_dash_without_standard_input_cannot_be_opened_whatever_else_is_open) {
+  // With descriptor 0 closed, the files that the workers open ahead take that number in turn:
+  // "-" must not read one of them. Each run has its chances of meeting one open; twenty runs
+  // meet one all but surely.
+  ScratchFolder folder;
+  // The level-1 row of a GOP stream named G000.M1V to G099.M1V.
+  const auto row = [](int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "G%03d.M1V", i);
+    return name + spaces(21) + "(176x144)" + spaces(17) + "IPB\n";
+  };
+  std::string expected = level1_header + row(0);
+  for (int i = 0; i < 100; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "g%03d.m1v", i);
+    folder.write(name, gops_stream());
+    expected += row(i);
+  }
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const RunResult result = run_shell(folder, "$P --threads=8 -1 g000.m1v - 'g*.m1v' <&- >out");
+    EXPECT_EQ(read_file(folder.path() / "out"), expected);
+    EXPECT_EQ(result.err, "Error: Cannot open file -.\n");
+    EXPECT_EQ(result.status, 1);
+  }
 }
 
 #if defined(__linux__)

@@ -22,6 +22,10 @@ struct InputFile {
 // Opens a file named in UTF-8 for reading. Returns false when it cannot be opened or is a folder.
 bool open_input_file(const std::string& name, InputFile& file);
 
+// True when the process was started with a standard input. Asked before anything is opened: once
+// descriptor 0 is closed, the next file opened takes its number and looks like one.
+bool has_standard_input();
+
 // Opens standard input for reading, as it comes, whatever it is: a pipe, a terminal or a file,
 // read from where it stands, so that a second opening reads on where the first stopped. Closing
 // it leaves standard input open. Returns false when the process has no standard input.

@@ -38,6 +38,10 @@ bool open_input_file(const std::string& name, InputFile& file) {
   return true;
 }
 
+bool has_standard_input() {
+  return ::fcntl(STDIN_FILENO, F_GETFD) != -1;
+}
+
 bool open_standard_input(InputFile& file) {
   file = InputFile{};
   // A descriptor of its own, which closing the input closes.

@@ -68,14 +68,18 @@ bool open_input_file(const std::string& name, InputFile& file) {
   return true;
 }
 
+bool has_standard_input() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  return input != INVALID_HANDLE_VALUE && input != nullptr;
+}
+
 bool open_standard_input(InputFile& file) {
   file = InputFile{};
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  if (input == INVALID_HANDLE_VALUE || input == nullptr) return false;
+  if (!has_standard_input()) return false;
   // A handle of its own, which closing the input closes.
   HANDLE handle = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &handle, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE), GetCurrentProcess(),
+                       &handle, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     return false;
   }
   file.handle = reinterpret_cast<std::intptr_t>(handle);

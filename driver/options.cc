@@ -21,6 +21,18 @@ constexpr FormatOption format_options[] = {
     {"--svg", OutputFormat::svg},
 };
 
+// Reads a whole number in decimal digits alone, as many as given, into `value`, held at `cap`
+// once it passes it; false for no digits or anything else among them.
+bool read_whole_number(const std::string& digits, long long cap, long long& value) {
+  value = 0;
+  if (digits.empty()) return false;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = std::min<long long>(value * 10 + (c - '0'), cap);
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* const long_option_help =
@@ -30,6 +42,7 @@ const char* const long_option_help =
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
     "  --svg       a chart of the coded size of every picture, as an SVG document\n"
     "  --demux     the first video stream of a system, program or transport stream\n"
+    "  --program=N with --demux, the video of a transport stream's program N\n"
     "  --threads=N the threads that read and search a large file (default: the processors)\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n"
@@ -46,23 +59,25 @@ bool read_long_options(const std::vector<std::string>& arguments, Options& optio
       break;
     }
     if (option.rfind("--threads=", 0) == 0) {
-      // A whole number from 1 up, in decimal digits alone, as many as given: a value past an
-      // int's range is held as the largest int, which asks for as many threads as any larger.
-      const std::string digits = option.substr(10);
+      // A value past an int's range is held as the largest int, which asks for as many threads
+      // as any larger.
       long long value = 0;
-      bool whole = !digits.empty();
-      for (const char c : digits) {
-        if (c < '0' || c > '9') {
-          whole = false;
-          break;
-        }
-        value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
-      }
-      if (!whole || value < 1) {
+      if (!read_whole_number(option.substr(10), INT_MAX, value) || value < 1) {
         error = "Error: --threads needs a whole number from 1 up.\n";
         return false;
       }
       options.threads = static_cast<int>(value);
+      continue;
+    }
+    if (option.rfind("--program=", 0) == 0) {
+      // A program_number, 16 bits; asking for one asks for the containers to be read.
+      long long value = 0;
+      if (!read_whole_number(option.substr(10), 65536, value) || value > 65535) {
+        error = "Error: --program needs a whole number from 0 to 65535.\n";
+        return false;
+      }
+      options.program = static_cast<int>(value);
+      options.demux = true;
       continue;
     }
     if (option == "--demux") {

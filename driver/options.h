@@ -16,6 +16,7 @@ struct Options {
   bool version = false;       // --version: the program's name and version
   bool demux = false;         // --demux: the video out of system, program and transport streams
   int threads = 0;            // --threads=N, at most INT_MAX; 0 for the processors' count
+  int program = -1;           // --program=N, 0 to 65535, which implies --demux; -1 for the first
 };
 
 // Reads the long options from arguments[1] on, when arguments[1] begins with "--": they end at the

@@ -88,11 +88,12 @@ ScanPlan plan_for(ByteStream& stream, const RunSettings& run, Sink& sink) {
 
 // Tells the writer of a file that got no analysis, and why.
 void report_failure(FileWriter& writer, const std::string& argument, FileEnd why,
-                    const std::string& read_error = std::string()) {
+                    const std::string& read_error = std::string(), int program = -1) {
   FileResult result;
   result.file = argument;
   result.end = why;
   result.read_error = read_error;
+  result.program = program;
   writer.failed_file(result);
 }
 
@@ -106,7 +107,7 @@ void process_file(const std::string& argument, ReportWriter& writer, const RunSe
     return;
   }
   // With --demux the analysis reads the video inside a container, whose reader reads the file.
-  if (run.demux) stream = demux_byte_stream(std::move(stream));
+  if (run.demux) stream = demux_byte_stream(std::move(stream), run.program);
   analyze_input(argument, stream, *file_writer, run, sink);
   close_byte_stream(stream);
   check_output(sink);
@@ -143,6 +144,8 @@ void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& 
     analyze_file(result, stream, writer, plan_for(stream, run, sink));
   } else if (!stream.read_error.empty()) {
     report_failure(writer, argument, FileEnd::cannot_read, stream.read_error);
+  } else if (program_missing(stream)) {
+    report_failure(writer, argument, FileEnd::no_program, std::string(), run.program);
   } else {
     report_failure(writer, argument, FileEnd::not_video);
   }
@@ -174,6 +177,7 @@ int run_pictally(std::vector<std::string> arguments) {
   }
   RunSettings run;
   run.demux = options.demux;
+  run.program = options.program;
   std::size_t first_file = 1;
   const std::string& option = arguments[1];
   if (!from_pattern[1] && !option.empty() && option[0] == '-') {

@@ -72,6 +72,7 @@ void add_container(JsonObject& object, const FileResult& result) {
   object.add("container",
              json_string(container_name(static_cast<ContainerKind>(result.container))));
   object.add("container_bytes", result.container_bytes);
+  if (result.program >= 0) object.add("program", result.program);
 }
 
 // Writes the letters held and empties the sequence, a piece at a time: no copy of them all is

@@ -43,6 +43,7 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   // A report that can no longer be written is not finished.
   if (plan.stop != nullptr && *plan.stop) return;
   result.container = container_kind(stream);
+  result.program = program_number(stream);
   // A container's bytes are those its reader read; a bare stream's, those the scan passed.
   result.container_bytes = container_bytes(stream, accounting.end);
   // What the source found beside the video's bytes: a container's notes and time stamps.

@@ -37,6 +37,7 @@ enum class FileEnd {
   cannot_open,    // the file could not be opened: no analysis
   not_video,      // its first start code is not a sequence header: no analysis
   cannot_read,    // a read failed before its first start code (read_error says why)
+  no_program,     // with --program, the file holds no such program: no analysis
 };
 
 // One file's analysis: everything a writer prints about it.
@@ -59,6 +60,7 @@ struct FileResult {
   PictureEvent last_picture;      // the picture whose bytes are still being counted
   int container = -1;             // with --demux, the ContainerKind of the file; -1 without
   long long container_bytes = 0;  // with --demux, the bytes of the file read
+  int program = -1;  // the transport stream's program_number (with no_program, the one asked for)
 };
 
 // What the scan of a file tells as it goes, in order: the part of a writer that the analysis

@@ -89,16 +89,22 @@ Detection detect_container(ByteStream& input) {
   std::array<std::size_t, container_modules.size()> from{};
   if (input.cursor == input.limit) refill(input);
   input.cursor = input.block;
-  // Most files tell their kind in their first block, which the stream then reads on from.
+  // Most files tell their kind in their first block, which the stream then reads on from; a
+  // regular file's first block holds all of it when it reaches the file's size.
   auto size = static_cast<std::size_t>(input.limit - input.block);
-  Verdict verdict = judge(input.block, size, input.at_end || size >= probe_reach_bytes, from);
+  InputFile* const file = regular_file(input);
+  const bool whole = file != nullptr && static_cast<long long>(size) >= input_size(*file);
+  Verdict verdict =
+      judge(input.block, size, input.at_end || whole || size >= probe_reach_bytes, from);
   if (verdict.told) {
     input.cursor = input.block + verdict.detection.start.at;
     return verdict.detection;
   }
   // Otherwise the bytes are gathered, read on as far as the probes need, and the stream is
   // then moved to the start; a pipe's bytes are handed out again.
-  std::vector<unsigned char> window(input.block, input.limit);
+  std::vector<unsigned char> window;
+  window.reserve(probe_reach_bytes + input.block_size);
+  window.assign(input.block, input.limit);
   while (!verdict.told) {
     const bool more = window.size() < probe_reach_bytes && refill(input);
     if (more) {

@@ -540,6 +540,16 @@ TEST(container, the_video_is_that_of_the_first_program_in_the_pat_with_video) {
     cases.push_back({"video of stream type 0x06", s, -1, es, 3, false});
   }
   {
+    Bytes s;  // the same cut mid-GOP: taken at its first unit that begins a sequence
+    add_packet(s, 0x000, true, pat_of({{3, 0x100}}));
+    add_packet(s, 0x100, true, pmt_of(3, {{0x06, 0x121}}));
+    Bytes cut;
+    add_picture(cut, 2, 60);
+    add_video(s, cut, 184, 1, false, 0x121, 0xE0);
+    add_video(s, es, 184, 2, false, 0x121, 0xE0);
+    cases.push_back({"video of stream type 0x06 cut mid-GOP", s, -1, es, 3, false});
+  }
+  {
     Bytes s;  // a stream of type 0x06 is not taken where the program lists MPEG video
     add_packet(s, 0x000, true, pat_of({{3, 0x100}}));
     add_packet(s, 0x100, true, pmt_of(3, {{0x06, 0x121}, {0x02, 0x102}}));

@@ -143,31 +143,43 @@ bool take_pmt(Program& program, bool unit_start, const unsigned char* payload, i
   return true;
 }
 
-// True when the payload of a PES packet's first transport packet is MPEG video: a video
-// stream_id, and after the header a sequence-header code, the zero bytes of its prefix as many
-// as they come. False too when the packet is too short to tell.
-bool begins_mpeg_video(const unsigned char* payload, int size) {
-  if (size < 9 || payload[0] != 0x00 || payload[1] != 0x00 || payload[2] != 0x01) return false;
-  if (payload[3] < first_video_id || payload[3] > last_video_id) return false;
+// What the first transport packet of a private stream's PES packet tells of it.
+enum class PrivateLook {
+  video,    // a video stream_id, and after the header a sequence-header code
+  unknown,  // a video stream_id, but the video's next unit begins otherwise, or is cut short
+  other,    // no PES packet of a video stream
+};
+
+// Looks at the payload of a PES packet's first transport packet: the zero bytes of the
+// sequence-header code's prefix may be as many as they come.
+PrivateLook look_at_pes(const unsigned char* payload, int size) {
+  if (size < 4 || payload[0] != 0x00 || payload[1] != 0x00 || payload[2] != 0x01 ||
+      payload[3] < first_video_id || payload[3] > last_video_id) {
+    return PrivateLook::other;
+  }
+  if (size < 9) return PrivateLook::unknown;
   int at = 9 + payload[8];
   int zeros = 0;
   for (; at < size && payload[at] == 0x00; ++at) ++zeros;
-  return zeros >= 2 && at + 1 < size && payload[at] == 0x01 &&
-         payload[at + 1] == sequence_header_code;
+  const bool code = zeros >= 2 && at + 1 < size && payload[at] == 0x01 &&
+                    payload[at + 1] == sequence_header_code;
+  return code ? PrivateLook::video : PrivateLook::unknown;
 }
 
-// A private stream's unit start: a stream that begins with MPEG video makes it its program's
-// video; any other is passed over from then on.
+// A private stream's unit start: a video stream that begins with a sequence-header code makes
+// it its program's video; a stream of any other stream_id is passed over from then on; a video
+// stream whose unit begins otherwise (a recording cut mid-GOP) is looked at again at its next.
 void look_at_private_stream(Program& program, int pid, const unsigned char* payload, int size) {
   for (int k = 0; k < program.private_count; ++k) {
     if (program.private_pids[k] != pid) continue;
-    if (begins_mpeg_video(payload, size)) {
+    const PrivateLook look = look_at_pes(payload, size);
+    if (look == PrivateLook::video) {
       program.video = ProgramVideo::video;
       program.video_pid = pid;
-      return;
+    } else if (look == PrivateLook::other) {
+      program.private_pids[k] = program.private_pids[--program.private_count];
+      if (program.private_count == 0) program.video = ProgramVideo::none;
     }
-    program.private_pids[k] = program.private_pids[--program.private_count];
-    if (program.private_count == 0) program.video = ProgramVideo::none;
     return;
   }
 }

@@ -43,7 +43,8 @@ bool gather_section(Section& section, bool unit_start, const unsigned char* payl
     if (size < 1) return false;
     const int pointer = payload[0];
     if (1 + pointer > size) return false;
-    section = Section{};
+    // A new section: its bytes are written over, never read before they are.
+    section.have = 0;
     section.active = true;
     append(section, payload + 1 + pointer, size - 1 - pointer);
   } else if (section.active) {

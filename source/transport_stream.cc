@@ -51,6 +51,10 @@ struct Program {
   int private_count = 0;
   int private_pids[most_private_streams] = {};
   std::unique_ptr<Section> pmt;  // its PMT being gathered, once its packets come
+  // The length and CRC_32 field of the last PMT in force read, so that the same table, which
+  // comes again many times a second, is not checked and read again.
+  int pmt_total = 0;
+  unsigned char pmt_crc[4] = {};
 };
 
 // Where the choice of the video's program stands.
@@ -129,16 +133,23 @@ void read_pmt(Program& program, const Section& pmt) {
   program.video = program.private_count != 0 ? ProgramVideo::maybe : ProgramVideo::none;
 }
 
-// Gathers a packet of a program's PMT; returns true when a PMT of that program in force has
-// just been read into it.
+// Gathers a packet of a program's PMT; returns true when a PMT of that program in force, other
+// than the last one read, has just been read into it.
 bool take_pmt(Program& program, bool unit_start, const unsigned char* payload, int size) {
   if (program.pmt == nullptr) program.pmt = std::make_unique<Section>();
   Section& pmt = *program.pmt;
   if (!gather_section(pmt, unit_start, payload, size)) return false;
   pmt.active = false;
+  // A PMT's header (12 bytes) and CRC_32 at the least.
+  const int total = section_total(pmt);
+  if (total < 16) return false;
+  const unsigned char* const crc = pmt.bytes + total - 4;
+  if (total == program.pmt_total && std::memcmp(crc, program.pmt_crc, 4) == 0) return false;
   if (!section_in_force(pmt) || pmt.bytes[0] != pmt_table_id) return false;
   const int number = pmt.bytes[3] << 8 | pmt.bytes[4];
-  if (number != program.number || section_total(pmt) < 16) return false;
+  if (number != program.number) return false;
+  program.pmt_total = total;
+  std::memcpy(program.pmt_crc, crc, 4);
   read_pmt(program, pmt);
   return true;
 }

@@ -214,16 +214,16 @@ std::size_t ContainerReader::read(unsigned char* buffer, std::size_t size, long 
   video.size = 0;
   video.capacity = size;
   // What the zero bytes before the first sequence-header code left over comes first.
-  if (!pass_on_owed(video)) return video.size;
+  if (owes(video) && !pass_on_owed(video)) return video.size;
   // A step passes on at most one transport packet or one block's worth of PES payload, which
   // room_left bounds; stopping with a packet's room left keeps every step inside the block.
   while (!ended && room_left(video) >= largest_packet_bytes) {
     if (!step()) ended = true;
     // The letters stay live on a pipe: what is there goes on before the file is read again.
     if (video.size != 0 && file.cursor == file.limit) break;
-    if (!pass_on_owed(video)) break;
+    if (owes(video) && !pass_on_owed(video)) break;
   }
-  if (ended && video.owed_zeros == 0 && video.held_size == 0) error = file.read_error;
+  if (ended && !owes(video)) error = file.read_error;
   return video.size;
 }
 

@@ -145,6 +145,11 @@ struct VideoBlock {
 // keeps `size` within room_left, and before the video has started within largest_early_piece.
 void pass_on_video(VideoBlock& video, const unsigned char* bytes, std::size_t size);
 
+// True while pass_on_video has bytes it could not fit into the block.
+inline bool owes(const VideoBlock& video) {
+  return video.owed_zeros != 0 || video.held_size != 0;
+}
+
 // Moves what pass_on_video could not fit into the block (zero bytes owed, then the bytes held)
 // into the block, as far as it has room; returns true once nothing is left over.
 bool pass_on_owed(VideoBlock& video);

@@ -523,6 +523,21 @@ TEST(container, the_video_is_that_of_the_first_program_in_the_pat_with_video) {
     cases.push_back({"video before the tables", s, -1, es, 2, false});
   }
   {
+    Bytes s;  // the first program's PMT never comes: after 16 MiB the second is read, from the
+              // first packet on
+    add_packet(s, 0x000, true, pat);
+    add_packet(s, 0x110, true, tv);
+    add_video(s, es, 184, 2, false, 0x112);
+    Bytes null_packet;
+    add_packet(null_packet, 0x1FFF, false, Bytes(184, 0xFF));
+    while (s.size() < (std::size_t{16} << 20) + 2 * 188) {
+      s.insert(s.end(), null_packet.begin(), null_packet.end());
+    }
+    cases.push_back({"a PMT that never comes", s, -1, es, 2, false});
+    s.resize(s.size() - 4 * 188);
+    cases.push_back({"a PMT that never comes, within 16 MiB", s, -1, {}, -1, false});
+  }
+  {
     Bytes s;  // both with video: the first
     add_packet(s, 0x000, true, pat_of({{1, 0x100}, {2, 0x110}}));
     add_packet(s, 0x110, true, tv);

@@ -20,10 +20,23 @@ bool begins_with_pack(const unsigned char* bytes, std::size_t size) {
 // A sync byte at the first byte, or at the fifth after a 192-byte packet's prefix, the next
 // packet's then 192 bytes on (a 188-byte stream cut 4 bytes before a packet has none there).
 bool begins_with_sync(const unsigned char* bytes, std::size_t size) {
-  const std::size_t next_prefixed = transport_prefix_bytes + largest_packet_bytes;
+  const std::size_t next_prefixed =
+      transport_prefix_bytes + transport_packet_bytes + transport_prefix_bytes;
   return (size > 0 && bytes[0] == transport_sync_byte) ||
          (size > next_prefixed && bytes[transport_prefix_bytes] == transport_sync_byte &&
           bytes[next_prefixed] == transport_sync_byte);
+}
+
+// A whole packet at the first byte: a sync byte there and a packet on (188 or 204 bytes), or at
+// the fifth after a 192-byte packet's prefix and a packet on. A 192-byte stream cut 4 bytes into
+// a packet, whose next sync byte is 192 bytes on, does not begin with one.
+bool begins_with_packet(const unsigned char* bytes, std::size_t size) {
+  const auto sync_at = [&](std::size_t at) {
+    return at < size && bytes[at] == transport_sync_byte;
+  };
+  const std::size_t prefixed = transport_packet_bytes + transport_prefix_bytes;
+  return (sync_at(0) && (sync_at(transport_packet_bytes) || sync_at(largest_packet_bytes))) ||
+         (sync_at(transport_prefix_bytes) && sync_at(transport_prefix_bytes + prefixed));
 }
 
 }  // namespace
@@ -40,7 +53,7 @@ int container_with_video(const std::vector<unsigned char>& bytes) {
   // read wrong, and gets no hint.
   const bool begins =
       kind == ContainerKind::transport
-          ? begins_with_sync(bytes.data(), bytes.size())
+          ? begins_with_packet(bytes.data(), bytes.size())
           : kind != ContainerKind::elementary && begins_with_pack(bytes.data(), bytes.size());
   if (!begins) return -1;
   // The reader passes over all the video before its first sequence-header code.

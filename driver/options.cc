@@ -56,24 +56,41 @@ bool set_demux(Options& options, const LongOption&, const std::string&, std::str
   return true;
 }
 
-// A whole number from 1 up, in decimal digits alone, as many as given: a value past an int's range
-// is held as the largest int, which asks for as many threads as any larger.
+// Reads a whole number in decimal digits alone, as many as given, into `value`, held at `cap`
+// once it passes it; false for no digits or anything else among them.
+bool read_whole_number(const std::string& digits, long long cap, long long& value) {
+  value = 0;
+  if (digits.empty()) return false;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = std::min<long long>(value * 10 + (c - '0'), cap);
+  }
+  return true;
+}
+
+// A whole number from 1 up: a value past an int's range is held as the largest int, which asks
+// for as many threads as any larger.
 bool set_threads(Options& options, const LongOption&, const std::string& digits,
                  std::string& error) {
   long long value = 0;
-  bool whole = !digits.empty();
-  for (const char c : digits) {
-    if (c < '0' || c > '9') {
-      whole = false;
-      break;
-    }
-    value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
-  }
-  if (!whole || value < 1) {
+  if (!read_whole_number(digits, INT_MAX, value) || value < 1) {
     error = "Error: --threads needs a whole number from 1 up.\n";
     return false;
   }
   options.threads = static_cast<int>(value);
+  return true;
+}
+
+// A program_number, 16 bits; asking for one asks for the containers to be read.
+bool set_program(Options& options, const LongOption&, const std::string& digits,
+                 std::string& error) {
+  long long value = 0;
+  if (!read_whole_number(digits, 65536, value) || value > 65535) {
+    error = "Error: --program needs a whole number from 0 to 65535.\n";
+    return false;
+  }
+  options.program = static_cast<int>(value);
+  options.demux = true;
   return true;
 }
 
@@ -104,6 +121,7 @@ const std::vector<LongOption> long_options = {
      "a chart of the coded size of every picture, as an SVG document"},
     {"--demux", nullptr, set_demux,
      "the first video stream of a system, program or transport stream"},
+    {"--program", "N", set_program, "with --demux, the video of a transport stream's program N"},
     {"--check", nullptr, set_check,
      "a line per note on damage, then a verdict per file (with --json, the notes)"},
     {"--threads", "N", set_threads,

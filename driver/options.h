@@ -20,6 +20,7 @@ struct Options {
   bool ended = false;         // "--" ended the long options: no argument after it is one
 
   bool operator==(const Options&) const = default;
+  int program = -1;           // --program=N, 0 to 65535, which implies --demux; -1 for the first
 };
 
 // A long option as the table lists it. An option with a value takes it after "=" in the same

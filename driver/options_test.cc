@@ -93,6 +93,27 @@ TEST(options, threads_take_any_run_of_digits_from_1_up_and_hold_a_large_one_as_t
   }
 }
 
+TEST(options, a_program_is_a_number_from_0_to_65535_and_asks_for_the_containers_to_be_read) {
+  struct Case {
+    std::string option;
+    int program;  // -1 for the error
+  };
+  const Case cases[] = {
+      {"--program=1", 1},       {"--program=0", 0},        {"--program=0065535", 65535},
+      {"--program=65536", -1},  {"--program=" + std::string(30, '9'), -1},
+      {"--program=", -1},       {"--program=-1", -1},      {"--program=2x", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const Reading reading = read_options({c.option, "a.ts"});
+    EXPECT_EQ(reading.read, c.program >= 0);
+    EXPECT_EQ(reading.options.program, c.program);
+    EXPECT_EQ(reading.options.demux, c.program >= 0);
+    EXPECT_EQ(reading.error,
+              c.program >= 0 ? "" : "Error: --program needs a whole number from 0 to 65535.\n");
+  }
+}
+
 TEST(options, unknown_options_and_two_formats_are_errors) {
   struct Case {
     std::vector<std::string> arguments;

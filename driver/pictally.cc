@@ -95,12 +95,14 @@ ScanPlan plan_for(ByteStream& stream, const RunSettings& run, Sink& sink) {
 // Tells the writer of a file that got no analysis, and why; for a file that is no video stream,
 // the kind of container it holds video in, or -1.
 void report_failure(FileWriter& writer, const std::string& argument, FileEnd why,
-                    const std::string& read_error = std::string(), int container_with_video = -1) {
+                    const std::string& read_error = std::string(), int container_with_video = -1,
+                    int program = -1) {
   FileResult result;
   result.file = argument;
   result.end = why;
   result.read_error = read_error;
   result.container_with_video = container_with_video;
+  result.program = program;
   writer.failed_file(result);
 }
 
@@ -127,7 +129,7 @@ void process_file(const FileArgument& file, ReportWriter& writer, const RunSetti
     return;
   }
   // With --demux the analysis reads the video inside a container, whose reader reads the file.
-  if (run.demux) stream = demux_byte_stream(std::move(stream));
+  if (run.demux) stream = demux_byte_stream(std::move(stream), run.program);
   analyze_input(argument, stream, *file_writer, run, sink);
   close_byte_stream(stream);
   check_output(sink);
@@ -170,6 +172,8 @@ void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& 
     analyze_file(result, stream, writer, plan_for(stream, run, sink));
   } else if (!stream.read_error.empty()) {
     report_failure(writer, argument, FileEnd::cannot_read, stream.read_error);
+  } else if (program_missing(stream)) {
+    report_failure(writer, argument, FileEnd::no_program, std::string(), -1, run.program);
   } else {
     int container = -1;
     if (!first_bytes.empty()) {
@@ -203,6 +207,7 @@ int run_pictally(std::vector<std::string> arguments) {
   }
   RunSettings run;
   run.demux = options.demux;
+  run.program = options.program;
   run.check = options.check;
   run.standard_input = standard_input;
   run.report_level = line.report_level;

@@ -16,6 +16,7 @@ struct RunSettings {
   bool demux = false;
   bool check = false;
   bool standard_input = true;  // the process had a standard input when the run began
+  int program = -1;  // with --demux, the transport stream's program to read; -1 for the first
 };
 
 // Writes the usage text to standard error.
@@ -23,7 +24,8 @@ void print_usage(Sink& sink);
 
 // The treatment of one opened input, named `argument`: checks that its first start code is a
 // sequence header and, if so, analyses it for the writer; otherwise reports that it is not a
-// video stream, or that it could not be read.
+// video stream, that it holds no program that --program asked for, or that it could not be
+// read.
 void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& writer,
                    const RunSettings& run, Sink& sink);
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 extern char** environ;
 
 namespace {
+
+const std::filesystem::path testdata = PICTALLY_TESTDATA;
 
 // Runs a shell command in `folder` in which $P names the binary; its standard error is read from
 // the file "err", and its exit status is the command's.
@@ -200,6 +203,32 @@ TEST(pictally_io, letters_and_the_level_1_answer_do_not_wait_for_a_pipe_to_close
   const SlowRun types = run_with_slow_writer("-1", pictures_stream(352, 240, "IPB"), rest, "IPB");
   EXPECT_TRUE(types.arrived);
   EXPECT_EQ(types.out, level1_header + "STDIN" + spaces(24) + "(352x240)" + spaces(17) + "IPB\n");
+}
+
+TEST(pictally_io, a_slow_pipe_of_a_container_is_read_until_its_kind_is_told) {
+  // A first read of three bytes, or of fewer than five packets, and the rest half a second
+  // later: the report is that on the extraction, named as standard input is.
+  struct Case {
+    const char* file;
+    int first_read;
+    const char* level;
+  };
+  const Case cases[] = {
+      {"dvd.vob", 3, "-1"}, {"dvd.ts", 3, "-1"}, {"dvd.ts", 500, "-3"}, {"dvd.vob", 500, "-3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.first_read));
+    const ScratchFolder folder;
+    folder.write(c.file, read_file(testdata / "containers" / c.file));
+    folder.write("extracted/stdin", read_file(testdata / "containers" / "dvd.m2v"));
+    const std::string head = std::to_string(c.first_read);
+    const RunResult expected =
+        run_pictally_binary(folder.path(), std::string(c.level) + " extracted/stdin");
+    expect_run(run_pictally_binary(folder.path(), std::string("--demux ") + c.level + " /dev/stdin",
+                                   false,
+                                   "(head -c " + head + " " + c.file + "; sleep 0.5; tail -c +" +
+                                       std::to_string(c.first_read + 1) + " " + c.file + ") | "),
+               expected.out, expected.err, expected.status);
+  }
 }
 
 }  // namespace

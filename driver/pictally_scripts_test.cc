@@ -21,6 +21,7 @@ const std::string long_options =
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
     "  --svg       a chart of the coded size of every picture, as an SVG document\n"
     "  --demux     the first video stream of a system, program or transport stream\n"
+    "  --program=N with --demux, the video of a transport stream's program N\n"
     "  --check     a line per note on damage, then a verdict per file (with --json, the notes)\n"
     "  --threads=N the threads that read and search a large file (default: the processors)\n"
     "  --help      this text\n"

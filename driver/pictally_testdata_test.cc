@@ -265,27 +265,26 @@ TEST(pictally_testdata, the_formats_for_scripts_agree_with_the_text_report_and_t
   }
 }
 
-// Every occurrence of `from` in `text` replaced by `to`.
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
-  return text;
-}
-
 TEST(pictally_testdata, demux_gives_the_report_of_the_elementary_stream_inside) {
   // Muxed by ffmpeg from the streams of testdata/ (commands in testdata/README.md); what ffmpeg
   // extracts from each again is byte for byte the stream it was muxed from.
+  // The rest are muxed or made by ffmpeg with the stream it extracts from them beside them.
   struct Case {
     const char* container;
     const char* stream;
     const char* kind;
+    const char* program;  // JSON's, for a transport stream
   };
   const Case cases[] = {
-      {"bars.mpg", "bars.m1v", "system"},       {"bars.vob", "bars.m1v", "program"},
-      {"bars.ts", "bars.m1v", "transport"},     {"mpeg2.ts", "mpeg2.m2v", "transport"},
-      {"mpeg2.m2ts", "mpeg2.m2v", "transport"},
+      {"bars.mpg", "bars.m1v", "system", ""},
+      {"bars.vob", "bars.m1v", "program", ""},
+      {"bars.ts", "bars.m1v", "transport", "1"},
+      {"mpeg2.ts", "mpeg2.m2v", "transport", "1"},
+      {"mpeg2.m2ts", "mpeg2.m2v", "transport", "1"},
+      {"bars.m2ts", "bars.m1v", "transport", "1"},  // MPEG-1 video of stream type 0x06
+      {"dvd.vob", "containers/dvd.m2v", "program", ""},
+      {"dvd.ts", "containers/dvd.m2v", "transport", "1"},
+      {"radio_first.ts", "containers/radio_first.m2v", "transport", "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.container);
@@ -293,7 +292,7 @@ TEST(pictally_testdata, demux_gives_the_report_of_the_elementary_stream_inside) 
     const std::string container = (testdata / "containers" / c.container).string();
     const std::string stream = (testdata / c.stream).string();
     std::string container_name = c.container;
-    std::string stream_name = c.stream;
+    std::string stream_name = std::filesystem::path(c.stream).filename().string();
     for (std::string* name : {&container_name, &stream_name}) {
       std::transform(name->begin(), name->end(), name->begin(), ::toupper);
     }
@@ -308,6 +307,7 @@ TEST(pictally_testdata, demux_gives_the_report_of_the_elementary_stream_inside) 
     const RunResult json = run_pictally_binary(folder.path(), "--json --demux '" + container + "'");
     ASSERT_TRUE(read_json(json.out, object)) << json.out;
     EXPECT_EQ(object["container"], c.kind);
+    EXPECT_EQ(object["program"], c.program);
     EXPECT_EQ(object["container_bytes"],
               std::to_string(std::filesystem::file_size(testdata / "containers" / c.container)));
     EXPECT_EQ(object["bytes"], std::to_string(std::filesystem::file_size(testdata / c.stream)));

@@ -34,6 +34,9 @@ void write_error_lines(Sink& sink, const FileResult& result, bool check) {
     case FileEnd::cannot_read:
       print_error(sink, "Error: Cannot read %s: %s.\n", given.c_str(), result.read_error.c_str());
       return;
+    case FileEnd::no_program:
+      print_error(sink, "Error: no program %d in %s.\n", result.program, given.c_str());
+      return;
     case FileEnd::read_error:
       // An end that a failed read caused says so, in place of the end it would otherwise seem.
       print_error(sink, "Error: Cannot read %s: %s.\n", printable_name(result.name).c_str(),

@@ -72,6 +72,7 @@ void add_container(JsonObject& object, const FileResult& result) {
   object.add("container",
              json_string(container_name(static_cast<ContainerKind>(result.container))));
   object.add("container_bytes", result.container_bytes);
+  if (result.program >= 0) object.add("program", result.program);
 }
 
 // The notes of a file: an object each, in the order found.

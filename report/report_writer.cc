@@ -33,6 +33,8 @@ const char* failure_text(FileEnd end) {
     case FileEnd::cannot_read:
     case FileEnd::read_error:
       return "cannot read";
+    case FileEnd::no_program:
+      return "no program";
     default:
       break;
   }

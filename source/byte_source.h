@@ -41,6 +41,10 @@ class ByteSource {
   // as well; null for anything else (a pipe, memory, a container's video).
   virtual InputFile* regular_file() { return nullptr; }
 
+  // True when a read may be asked for any position, an earlier one too (a regular file, memory);
+  // false for a source that goes on from where it stands (a pipe, FIFO or terminal).
+  virtual bool reads_at_offsets() const { return false; }
+
   // With --demux, the container the bytes come out of, as the table of containers lists it (the
   // elementary module for a stream read as it is); null without --demux.
   virtual const ContainerModule* container() const { return nullptr; }
@@ -48,6 +52,14 @@ class ByteSource {
   // The bytes of its file that a container's reader has read so far; none where the bytes handed
   // out are the file's own.
   virtual std::optional<long long> container_input_bytes() const { return std::nullopt; }
+
+  // The program_number of the transport stream's program whose video the reader reads, once
+  // chosen; none for anything else.
+  virtual std::optional<int> program_number() const { return std::nullopt; }
+
+  // True when --program asked for a program that the file does not hold: a transport stream whose
+  // PAT lists no such program, or a file that is no transport stream.
+  virtual bool program_missing() const { return false; }
 
   // Hands over, once, the notes and time stamps the source found in what it has read so far,
   // appending them in the order found.

@@ -43,6 +43,7 @@ class FileSource final : public ByteSource {
   }
 
   InputFile* regular_file() override { return file_.positional ? &file_ : nullptr; }
+  bool reads_at_offsets() const override { return file_.positional; }
 
  private:
   InputFile file_;
@@ -75,6 +76,7 @@ struct MemorySource final : ByteSource {
     if (got != 0) std::memcpy(buffer, data + from, got);
     return got;
   }
+  bool reads_at_offsets() const override { return true; }
 
   const unsigned char* data;
   std::size_t data_size;
@@ -132,6 +134,17 @@ void close_byte_stream(ByteStream& stream) {
 
 InputFile* regular_file(ByteStream& stream) {
   return stream.source != nullptr ? stream.source->regular_file() : nullptr;
+}
+
+bool reads_at_offsets(const ByteStream& stream) {
+  return stream.source != nullptr && stream.source->reads_at_offsets();
+}
+
+void seek_byte_stream(ByteStream& stream, long long at) {
+  stream.block = stream.cursor = stream.limit = stream.buffer;
+  stream.block_start = at;
+  stream.at_end = stream.source == nullptr;
+  stream.read_error.clear();
 }
 
 bool refill(ByteStream& stream) {

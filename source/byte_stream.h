@@ -61,6 +61,15 @@ void close_byte_stream(ByteStream& stream);
 // well; null for a pipe, memory or a container's video.
 InputFile* regular_file(ByteStream& stream);
 
+// True when the stream's source reads at any offset (a regular file, memory), so that the stream
+// can be moved back with seek_byte_stream; false for a pipe, FIFO or terminal.
+bool reads_at_offsets(const ByteStream& stream);
+
+// Moves the stream to position `at` with an empty block: the next refill reads from there. For a
+// source that does not read at offsets, the next read goes on from where the source stands, and
+// positions count on from `at`.
+void seek_byte_stream(ByteStream& stream, long long at);
+
 // Hands over the notes and time stamps the stream's source found in what it has read so far,
 // appending them to `notes` and `stamps`; each is handed over once.
 void take_findings(ByteStream& stream, std::vector<Note>& notes, std::vector<TimeStamp>& stamps);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "source/table_section.h"
+#include "tests/run_binary.h"
 #include "tests/stream_builder.h"
 
 namespace {
@@ -33,6 +35,10 @@ Bytes demuxed(const Bytes& container, std::size_t block, ContainerKind* kind = n
   return out;
 }
 
+Bytes piece(const Bytes& bytes, std::size_t from, std::size_t to) {
+  return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
+}
+
 // What pass_on_video makes of `payload` handed to it in pieces that end at `cuts`.
 Bytes passed_on(const Bytes& payload, const std::vector<std::size_t>& cuts) {
   Bytes block(payload.size() + 4);
@@ -51,32 +57,29 @@ Bytes passed_on(const Bytes& payload, const std::vector<std::size_t>& cuts) {
 
 TEST(container, video_starts_at_its_first_sequence_header_code_wherever_the_payload_is_cut) {
   // Payloads with other codes and near misses before the sequence-header code (0xB3), and where
-  // its value byte stands (0 when there is none): the video is its code, then what follows it.
+  // the run of zero bytes before its 0x01 begins (the payload's end when there is none): the
+  // video is that run, the code, then what follows it.
   struct Case {
     const char* name;
     Bytes payload;
-    std::size_t value_at;
+    std::size_t run_at;
   };
   const Case cases[] = {
       {"a prefix whose value is 0x00 begins the next",
        {0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0xB3, 0x11},
-       6},
-      {"a longer zero run", {0x07, 0x00, 0x00, 0x00, 0x00, 0x01, 0xB3, 0x22, 0x00}, 6},
-      {"one zero byte makes no prefix", {0x00, 0x01, 0xB3, 0x00, 0x00, 0x01, 0xB3, 0x33}, 6},
-      {"another code first", {0x00, 0x00, 0x01, 0xB5, 0x01, 0xB3, 0x00, 0x00, 0x01, 0xB3}, 9},
+       3},
+      {"a longer zero run", {0x07, 0x00, 0x00, 0x00, 0x00, 0x01, 0xB3, 0x22, 0x00}, 1},
+      {"one zero byte makes no prefix", {0x00, 0x01, 0xB3, 0x00, 0x00, 0x01, 0xB3, 0x33}, 3},
+      {"another code first", {0x00, 0x00, 0x01, 0xB5, 0x01, 0xB3, 0x00, 0x00, 0x01, 0xB3}, 6},
       {"a prefix twice over",
        {0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0xB3, 0x00, 0x00, 0x01},
-       7},
-      {"none", {0x00, 0x00, 0x01, 0xB5, 0xB3, 0x00, 0x00, 0x01}, 0},
+       4},
+      {"zeros from the start", {0x00, 0x00, 0x00, 0x01, 0xB3, 0x44}, 0},
+      {"none", {0x00, 0x00, 0x01, 0xB5, 0xB3, 0x00, 0x00, 0x01}, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes expected;
-    if (c.value_at != 0) {
-      expected = {0x00, 0x00, 0x01, 0xB3};
-      expected.insert(expected.end(), c.payload.begin() + static_cast<long>(c.value_at) + 1,
-                      c.payload.end());
-    }
+    const Bytes expected = piece(c.payload, c.run_at, c.payload.size());
     // Whole, cut in two anywhere, and a byte at a time.
     std::vector<std::size_t> bytewise;
     for (std::size_t cut = 0; cut <= c.payload.size(); ++cut) {
@@ -122,10 +125,6 @@ const Bytes mpeg1_pts = {0x21, 0x00, 0x01, 0x00, 0x01};
 // An MPEG-2 PES header with a PTS and three bytes of stuffing in its header data.
 const Bytes mpeg2_header = {0x80, 0x80, 0x08, 0x21, 0x00, 0x01, 0x00, 0x01, 0xFF, 0xFF, 0xFF};
 
-Bytes piece(const Bytes& bytes, std::size_t from, std::size_t to) {
-  return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to));
-}
-
 TEST(container, program_and_system_streams_give_their_first_video_stream) {
   const Bytes es = video();
   const Bytes audio(300, 0x00);  // zeros, so that its bytes would make prefixes if read as video
@@ -159,6 +158,17 @@ TEST(container, program_and_system_streams_give_their_first_video_stream) {
     add_mpeg2_pack(s, 0);
     add_pes(s, 0xE0, mpeg2_header, piece(es, 400, es.size()));
     cases.push_back({"MPEG-2 program stream", s, ContainerKind::program});
+  }
+  {
+    Bytes s;  // MPEG-1 with 20 stuffing bytes before each video packet, more than the standard's
+              // 16, a start code split between two of them
+    Bytes stuffed(20, 0xFF);
+    stuffed.push_back(0x0F);
+    add_mpeg1_pack(s);
+    add_pes(s, 0xE0, stuffed, piece(es, 0, 14));
+    add_pes(s, 0xE0, stuffed, piece(es, 14, 333));
+    add_pes(s, 0xE0, stuffed, piece(es, 333, es.size()));
+    cases.push_back({"MPEG-1 stuffing past 16 bytes", s, ContainerKind::system});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,10 +255,21 @@ void add_packet(Bytes& s, int pid, bool unit_start, const Bytes& payload, bool p
   s.insert(s.end(), payload.begin(), payload.end());
 }
 
-// A PAT naming program 0 (the network PID) and then program 1 at PID 0x100.
+// Fills in the CRC_32 of a section, its last four bytes.
+Bytes with_crc(Bytes section) {
+  const unsigned long crc = section_crc(section.data() + 1, section.size() - 5);
+  for (int k = 0; k < 4; ++k) {
+    section[section.size() - 4 + static_cast<std::size_t>(k)] =
+        static_cast<unsigned char>(crc >> (24 - 8 * k));
+  }
+  return section;
+}
+
+// A PAT naming program 0 (the network PID) and then program 1 at PID 0x100, after its
+// pointer_field.
 Bytes pat_section() {
-  return {0x00, 0x00, 0xB0, 0x11, 0x00, 0x01, 0xC1, 0x00, 0x00, 0x00, 0x00,
-          0xE0, 0x10, 0x00, 0x01, 0xE1, 0x00, 0x00, 0x00, 0x00, 0x00};
+  return with_crc({0x00, 0x00, 0xB0, 0x11, 0x00, 0x01, 0xC1, 0x00, 0x00, 0x00, 0x00,
+                   0xE0, 0x10, 0x00, 0x01, 0xE1, 0x00, 0x00, 0x00, 0x00, 0x00});
 }
 
 // A PMT of program 1: an audio stream (type 0x03) at 0x101, then MPEG-2 video at 0x102, each
@@ -265,24 +286,25 @@ Bytes pmt_section(std::size_t padding) {
     s.push_back(static_cast<unsigned char>(padding));
     s.insert(s.end(), padding, 0x41);
   }
-  s.insert(s.end(), {0x00, 0x00, 0x00, 0x00});  // CRC, not checked
+  s.insert(s.end(), {0x00, 0x00, 0x00, 0x00});  // the CRC
   const std::size_t length = s.size() - 4;      // after section_length, with the CRC
   s[2] = static_cast<unsigned char>(0xB0 | length >> 8);
   s[3] = static_cast<unsigned char>(length & 0xFF);
-  return s;
+  return with_crc(s);
 }
 
-// The video as PES packets in transport packets of PID 0x102, `chunk` payload bytes a packet,
-// with a PES header at the start of each of `units` parts.
-void add_video(Bytes& s, const Bytes& es, std::size_t chunk, int units, bool prefix = false) {
+// The video as PES packets of stream `id` in transport packets of `pid`, `chunk` payload bytes
+// a packet, with a PES header at the start of each of `units` parts.
+void add_video(Bytes& s, const Bytes& es, std::size_t chunk, int units, bool prefix = false,
+               int pid = 0x102, unsigned char id = 0xE0) {
   const std::size_t part = (es.size() + units - 1) / units;
   for (std::size_t from = 0; from < es.size(); from += part) {
-    Bytes pes = {0x00, 0x00, 0x01, 0xE0, 0x00, 0x00};
+    Bytes pes = {0x00, 0x00, 0x01, id, 0x00, 0x00};
     pes.insert(pes.end(), mpeg2_header.begin(), mpeg2_header.end());
     const Bytes body = piece(es, from, std::min(es.size(), from + part));
     pes.insert(pes.end(), body.begin(), body.end());
     for (std::size_t at = 0; at < pes.size(); at += chunk) {
-      add_packet(s, 0x102, at == 0, piece(pes, at, std::min(pes.size(), at + chunk)), prefix);
+      add_packet(s, pid, at == 0, piece(pes, at, std::min(pes.size(), at + chunk)), prefix);
     }
   }
 }
@@ -380,7 +402,7 @@ TEST(container, a_transport_stream_without_video_or_cut_anywhere_gives_what_it_h
   add_packet(none, 0x000, true, pat_section());
   Bytes pmt = pmt_section(10);
   pmt[13 + 7 + 10] = 0x04;  // the second stream's type: MPEG-2 audio
-  add_packet(none, 0x100, true, pmt);
+  add_packet(none, 0x100, true, with_crc(pmt));
   add_video(none, es, 184, 1);
   EXPECT_EQ(demuxed(none, 100000), Bytes{});
 
@@ -393,6 +415,300 @@ TEST(container, a_transport_stream_without_video_or_cut_anywhere_gives_what_it_h
     const Bytes out = demuxed(piece(s, 0, cut), 1000);
     ASSERT_LE(out.size(), es.size());
     EXPECT_EQ(out, piece(es, 0, out.size()));
+  }
+  // A last packet cut short gives nothing: the video ends with the packet before it, whose PES
+  // packet (of the fourth part, its header 17 bytes) left the last one what 60-byte pieces do.
+  const std::size_t last_part = es.size() - 3 * ((es.size() + 3) / 4);
+  const std::size_t last_chunk = (17 + last_part) % 60 == 0 ? 60 : (17 + last_part) % 60;
+  for (const std::size_t block : {1000, 100000}) {
+    EXPECT_EQ(demuxed(piece(s, 0, s.size() - 1), block), piece(es, 0, es.size() - last_chunk));
+  }
+}
+
+// A PAT (after its pointer_field) of (program_number, PMT PID) pairs, current or not yet.
+Bytes pat_of(const std::vector<std::pair<int, int>>& programs, bool current = true) {
+  Bytes s = {0x00, 0x00, 0xB0, 0x00, 0x00, 0x01, static_cast<unsigned char>(current ? 0xC1 : 0xC0),
+             0x00, 0x00};
+  for (const auto& [number, pid] : programs) {
+    s.insert(s.end(), {static_cast<unsigned char>(number >> 8),
+                       static_cast<unsigned char>(number & 0xFF),
+                       static_cast<unsigned char>(0xE0 | pid >> 8),
+                       static_cast<unsigned char>(pid & 0xFF)});
+  }
+  s.insert(s.end(), {0x00, 0x00, 0x00, 0x00});
+  s[3] = static_cast<unsigned char>(s.size() - 4);
+  return with_crc(s);
+}
+
+// A PMT (after its pointer_field) of `program`, of (stream_type, PID) pairs.
+Bytes pmt_of(int program, const std::vector<std::pair<int, int>>& streams) {
+  Bytes s = {0x00, 0x02, 0xB0, 0x00, static_cast<unsigned char>(program >> 8),
+             static_cast<unsigned char>(program & 0xFF), 0xC1, 0x00, 0x00, 0xE1, 0x02, 0xF0, 0x00};
+  for (const auto& [type, pid] : streams) {
+    s.insert(s.end(), {static_cast<unsigned char>(type), static_cast<unsigned char>(0xE0 | pid >> 8),
+                       static_cast<unsigned char>(pid & 0xFF), 0xF0, 0x00});
+  }
+  s.insert(s.end(), {0x00, 0x00, 0x00, 0x00});
+  s[3] = static_cast<unsigned char>(s.size() - 4);
+  return with_crc(s);
+}
+
+// What --demux reads of `container` for --program=`program` (-1 for the first with video), and
+// what the stream says of the program.
+struct ProgramRead {
+  Bytes video;
+  int number = -1;
+  bool missing = false;
+};
+ProgramRead read_program(const Bytes& container, int program) {
+  ByteStream stream =
+      demux_byte_stream(memory_byte_stream(container.data(), container.size(), 1000), program);
+  ProgramRead read;
+  for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) {
+    read.video.push_back(static_cast<unsigned char>(byte));
+  }
+  read.number = program_number(stream);
+  read.missing = program_missing(stream);
+  return read;
+}
+
+TEST(container, the_video_is_that_of_the_first_program_in_the_pat_with_video) {
+  const Bytes es = video();
+  const Bytes other = pictures_stream(176, 144, "IPP");  // a second program's video
+  const Bytes teletext(150, 0x10);                        // private data, not video
+  const Bytes pat = pat_of({{0, 0x010}, {1, 0x100}, {2, 0x110}});
+  const Bytes radio = pmt_of(1, {{0x03, 0x101}});
+  const Bytes tv = pmt_of(2, {{0x03, 0x111}, {0x02, 0x112}});
+  struct Case {
+    const char* name;
+    Bytes container;
+    int program;  // asked for; -1 for the first with video
+    Bytes expected;
+    int number;  // of the program read; -1 for none
+    bool missing;
+  };
+  std::vector<Case> cases;
+  {
+    Bytes s;  // a radio service first
+    add_packet(s, 0x000, true, pat);
+    add_packet(s, 0x100, true, radio);
+    add_packet(s, 0x110, true, tv);
+    add_packet(s, 0x101, true, Bytes(184, 0x00));
+    add_video(s, es, 184, 2, false, 0x112);
+    cases.push_back({"a radio service first", s, -1, es, 2, false});
+    cases.push_back({"the radio service asked for", s, 1, {}, -1, false});
+    cases.push_back({"the television asked for", s, 2, es, 2, false});
+    cases.push_back({"a program the PAT lacks", s, 7, {}, -1, true});
+  }
+  {
+    Bytes s;  // the first program's PMT after video of the second, which is read from the start
+    add_packet(s, 0x000, true, pat);
+    add_packet(s, 0x110, true, tv);
+    Bytes rest;
+    add_video(rest, es, 184, 2, false, 0x112);
+    s.insert(s.end(), rest.begin(), rest.begin() + 2 * 188);
+    add_packet(s, 0x100, true, radio);
+    s.insert(s.end(), rest.begin() + 2 * 188, rest.end());
+    cases.push_back({"a late PMT of the first program", s, -1, es, 2, false});
+  }
+  {
+    Bytes s;  // video before the PAT and the PMT, as in a recording cut anywhere
+    Bytes rest;
+    add_video(rest, es, 184, 2, false, 0x112);
+    s.insert(s.end(), rest.begin(), rest.begin() + 3 * 188);
+    add_packet(s, 0x000, true, pat);
+    add_packet(s, 0x100, true, radio);
+    add_packet(s, 0x110, true, tv);
+    s.insert(s.end(), rest.begin() + 3 * 188, rest.end());
+    cases.push_back({"video before the tables", s, -1, es, 2, false});
+  }
+  {
+    Bytes s;  // the first program's PMT never comes: after 16 MiB the second is read, from the
+              // first packet on
+    add_packet(s, 0x000, true, pat);
+    add_packet(s, 0x110, true, tv);
+    add_video(s, es, 184, 2, false, 0x112);
+    Bytes null_packet;
+    add_packet(null_packet, 0x1FFF, false, Bytes(184, 0xFF));
+    while (s.size() < (std::size_t{16} << 20) + 2 * 188) {
+      s.insert(s.end(), null_packet.begin(), null_packet.end());
+    }
+    cases.push_back({"a PMT that never comes", s, -1, es, 2, false});
+    s.resize(s.size() - 4 * 188);
+    cases.push_back({"a PMT that never comes, within 16 MiB", s, -1, {}, -1, false});
+  }
+  {
+    Bytes s;  // both with video: the first
+    add_packet(s, 0x000, true, pat_of({{1, 0x100}, {2, 0x110}}));
+    add_packet(s, 0x110, true, tv);
+    add_packet(s, 0x100, true, pmt_of(1, {{0x01, 0x102}}));
+    add_video(s, other, 184, 1, false, 0x112);
+    add_video(s, es, 184, 1, false, 0x102);
+    cases.push_back({"two programs with video", s, -1, es, 1, false});
+  }
+  {
+    Bytes s;  // MPEG-1 video of stream type 0x06, after a private stream that is no video
+    add_packet(s, 0x000, true, pat_of({{3, 0x100}}));
+    add_packet(s, 0x100, true, pmt_of(3, {{0x06, 0x120}, {0x06, 0x121}}));
+    add_video(s, teletext, 184, 1, false, 0x120, 0xBD);
+    add_video(s, es, 184, 2, false, 0x121, 0xE0);
+    cases.push_back({"video of stream type 0x06", s, -1, es, 3, false});
+  }
+  {
+    Bytes s;  // the same cut mid-GOP: taken at its first unit that begins a sequence
+    add_packet(s, 0x000, true, pat_of({{3, 0x100}}));
+    add_packet(s, 0x100, true, pmt_of(3, {{0x06, 0x121}}));
+    Bytes cut;
+    add_picture(cut, 2, 60);
+    add_video(s, cut, 184, 1, false, 0x121, 0xE0);
+    add_video(s, es, 184, 2, false, 0x121, 0xE0);
+    cases.push_back({"video of stream type 0x06 cut mid-GOP", s, -1, es, 3, false});
+  }
+  {
+    Bytes s;  // a stream of type 0x06 is not taken where the program lists MPEG video
+    add_packet(s, 0x000, true, pat_of({{3, 0x100}}));
+    add_packet(s, 0x100, true, pmt_of(3, {{0x06, 0x121}, {0x02, 0x102}}));
+    add_video(s, other, 184, 1, false, 0x121, 0xE0);
+    add_video(s, es, 184, 1, false, 0x102);
+    cases.push_back({"stream type 0x06 beside video", s, -1, es, 3, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRead read = read_program(c.container, c.program);
+    EXPECT_EQ(read.video, c.expected);
+    EXPECT_EQ(read.number, c.number);
+    EXPECT_EQ(read.missing, c.missing);
+  }
+  // A file that is no transport stream holds no program that is asked for.
+  EXPECT_TRUE(read_program(es, 1).missing);
+  EXPECT_FALSE(read_program(es, -1).missing);
+}
+
+TEST(container, only_tables_in_force_and_undamaged_are_taken) {
+  // The CRC_32 of the tables, on the check string of its definition.
+  const std::string check = "123456789";
+  EXPECT_EQ(section_crc(reinterpret_cast<const unsigned char*>(check.data()), check.size()),
+            0x0376E6E7UL);
+  const Bytes es = video();
+  const Bytes other = pictures_stream(176, 144, "IPP");
+  Bytes damaged_pat = pat_of({{1, 0x200}});
+  damaged_pat[6] ^= 0x01;  // the PAT's version, its CRC_32 left as it was
+  Bytes damaged_pmt = pmt_of(1, {{0x02, 0x103}});
+  damaged_pmt[16] ^= 0x04;  // a bit of the video PID
+  Bytes s;
+  add_packet(s, 0x000, true, damaged_pat);
+  add_packet(s, 0x000, true, pat_of({{1, 0x200}}, false));  // not yet in force
+  add_packet(s, 0x200, true, pmt_of(1, {{0x02, 0x103}}));
+  add_packet(s, 0x000, true, pat_of({{1, 0x100}}));
+  add_packet(s, 0x100, true, damaged_pmt);
+  add_packet(s, 0x100, true, pmt_of(2, {{0x02, 0x103}}));  // another program's
+  add_video(s, other, 184, 1, false, 0x103);
+  add_packet(s, 0x100, true, pmt_of(1, {{0x02, 0x102}}));
+  add_video(s, es, 184, 2);
+  EXPECT_EQ(demuxed(s, 1000), es);
+}
+
+// A transport stream of 188-byte packets made one of 192 (a prefix of 4 bytes before each) or
+// 204 (16 bytes of parity after each).
+Bytes in_packets_of(const Bytes& ts, std::size_t size) {
+  Bytes out;
+  for (std::size_t at = 0; at < ts.size(); at += 188) {
+    if (size == 192) out.insert(out.end(), {0x12, 0x34, 0x56, 0x78});
+    out.insert(out.end(), ts.begin() + static_cast<long>(at), ts.begin() + static_cast<long>(at + 188));
+    if (size == 204) out.insert(out.end(), 16, 0x47);
+  }
+  return out;
+}
+
+TEST(container, a_container_is_told_anywhere_in_its_first_mib_and_read_from_its_first_packet) {
+  const Bytes es = video();
+  Bytes ts;
+  add_packet(ts, 0x000, true, pat_section());
+  add_packet(ts, 0x100, true, pmt_section(10));
+  add_video(ts, es, 184, 3);
+  Bytes ps;
+  add_mpeg2_pack(ps, 0);
+  add_pes(ps, 0xE0, mpeg2_header, piece(es, 0, 400));
+  add_mpeg2_pack(ps, 1);
+  add_pes(ps, 0xE0, mpeg2_header, piece(es, 400, es.size()));
+  Bytes system;
+  add_mpeg1_pack(system);
+  add_pes(system, 0xE0, mpeg1_plain, es);
+  struct Container {
+    const char* name;
+    Bytes bytes;
+    ContainerKind kind;
+  };
+  const Container kinds[] = {
+      {"188-byte packets", ts, ContainerKind::transport},
+      {"192-byte packets", in_packets_of(ts, 192), ContainerKind::transport},
+      {"204-byte packets", in_packets_of(ts, 204), ContainerKind::transport},
+      {"program stream", ps, ContainerKind::program},
+      {"system stream", system, ContainerKind::system},
+  };
+  // What comes before: the end of a packet cut off, bytes that read as video (a sequence header
+  // and pictures), and 600,000 bytes of junk.
+  Bytes cut_packet = piece(ts, 2 * 188 + 88, 3 * 188);
+  struct Lead {
+    const char* name;
+    Bytes bytes;
+  };
+  const Lead leads[] = {
+      {"the end of a packet", cut_packet},
+      {"video", pictures_stream(176, 144, "IPB")},
+      {"600,000 bytes", Bytes(600000, 0x11)},
+  };
+  for (const Container& c : kinds) {
+    SCOPED_TRACE(c.name);
+    for (const Lead& lead : leads) {
+      SCOPED_TRACE(lead.name);
+      Bytes file = lead.bytes;
+      file.insert(file.end(), c.bytes.begin(), c.bytes.end());
+      for (const std::size_t block : {1, 7, 1000, 100000}) {
+        if (block == 1 && lead.bytes.size() > 1000) continue;
+        SCOPED_TRACE("block " + std::to_string(block));
+        ContainerKind kind = ContainerKind::elementary;
+        EXPECT_EQ(demuxed(file, block, &kind), es);
+        EXPECT_EQ(kind, c.kind);
+      }
+    }
+  }
+  // Past the first MiB, a container is no longer looked for.
+  Bytes late(probe_window_bytes + 1, 0x11);
+  late.insert(late.end(), ts.begin(), ts.end());
+  ContainerKind kind = ContainerKind::transport;
+  EXPECT_EQ(demuxed(late, 100000, &kind), late);
+  EXPECT_EQ(kind, ContainerKind::elementary);
+}
+
+TEST(container, every_zero_byte_just_before_the_first_sequence_header_is_video) {
+  const Bytes es = video();
+  // Other bytes, then the zeros, across two PES packets: a few, and more than a block holds.
+  for (const std::size_t zeros : {1, 3, 300, 300000}) {
+    SCOPED_TRACE(std::to_string(zeros) + " zeros");
+    Bytes first = {0x55, 0x00, 0x66};
+    first.insert(first.end(), zeros / 2, 0x00);
+    Bytes second(zeros - zeros / 2, 0x00);
+    second.insert(second.end(), es.begin(), es.end());
+    Bytes expected(zeros, 0x00);
+    expected.insert(expected.end(), es.begin(), es.end());
+    Bytes ts;
+    add_packet(ts, 0x000, true, pat_section());
+    add_packet(ts, 0x100, true, pmt_section(10));
+    add_video(ts, first, 184, 1);
+    add_video(ts, second, 184, 1);
+    Bytes ps;
+    add_mpeg2_pack(ps, 0);
+    for (const Bytes* payload : {&first, &second}) {
+      for (std::size_t at = 0; at < payload->size(); at += 60000) {
+        add_pes(ps, 0xE0, mpeg2_header, piece(*payload, at, std::min(payload->size(), at + 60000)));
+      }
+    }
+    for (const Bytes* container : {&ts, &ps}) {
+      for (const std::size_t block : {1000, 100000}) {
+        EXPECT_EQ(demuxed(*container, block), expected);
+      }
+    }
   }
 }
 
@@ -416,17 +732,19 @@ TEST(container, each_kind_of_the_table_is_told_by_its_own_probe_alone) {
     SCOPED_TRACE(c.file);
     ByteStream stream;
     ASSERT_TRUE(open_byte_stream(stream, (testdata / c.file).string().c_str()));
-    const ContainerModule& module = detect_container(stream);
+    const ContainerModule& module = *detect_container(stream).module;
     EXPECT_EQ(module.kind, c.kind);
     EXPECT_STREQ(module.name, c.name);
     EXPECT_STREQ(container_name(c.kind), c.name);
     EXPECT_EQ(position(stream), 0);
     // No other container's probe takes the file, so the order of the table decides nothing
     // among them.
-    const auto size = static_cast<std::size_t>(stream.limit - stream.block);
+    const std::string file = read_file(testdata / c.file);
+    const Bytes whole(file.begin(), file.end());
     for (const ContainerModule& other : container_modules) {
       if (other.kind == c.kind || other.kind == ContainerKind::elementary) continue;
-      EXPECT_FALSE(other.probe(stream.block, size)) << other.name;
+      EXPECT_EQ(other.probe(whole.data(), whole.size(), 0, true).answer, ProbeAnswer::none)
+          << other.name;
     }
     // The video of a container is read by its reader alone; a bare file stays one that other
     // threads may read at offsets.

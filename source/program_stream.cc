@@ -46,7 +46,7 @@ bool skip_pack_header(ByteStream& input) {
 
 // The header of a video PES packet after its length field; returns the bytes it took, or -1 at
 // the end of the file. MPEG-2's begins with the bits '10' and gives its own length
-// (PES_header_data_length); MPEG-1's is up to 16 stuffing bytes 0xFF, an optional STD buffer
+// (PES_header_data_length); MPEG-1's is stuffing bytes 0xFF, an optional STD buffer
 // field ('01', 2 bytes), and a PTS ('0010', 5 bytes), a PTS and DTS ('0011', 10 bytes) or 0x0F.
 long long read_pes_header(ByteStream& input) {
   int byte = read_byte(input);
@@ -57,8 +57,9 @@ long long read_pes_header(ByteStream& input) {
     if (data_length < 0 || !skip_bytes(input, data_length)) return -1;
     return 3 + data_length;
   }
+  // Any number of stuffing bytes: muxers write more than the 16 the standard allows.
   long long taken = 1;
-  for (int stuffing = 0; byte == 0xFF && stuffing < 16; ++stuffing) {
+  while (byte == 0xFF) {
     byte = read_byte(input);
     ++taken;
   }
@@ -87,8 +88,11 @@ bool ProgramStream::step() {
   if (payload_left > 0) {
     if (input.cursor == input.limit && !refill(input)) return false;
     const std::size_t here = static_cast<std::size_t>(input.limit - input.cursor);
+    // Before the first sequence-header code, pieces small enough for what pass_on_video holds
+    // back.
+    const std::size_t room = video.started ? room_left(video) : largest_early_piece;
     const std::size_t taken = static_cast<std::size_t>(std::min<long long>(
-        {payload_left, static_cast<long long>(here), static_cast<long long>(room_left(video))}));
+        {payload_left, static_cast<long long>(here), static_cast<long long>(room)}));
     pass_on_video(video, input.cursor, taken);
     input.cursor += taken;
     payload_left -= static_cast<long long>(taken);
@@ -116,32 +120,59 @@ bool ProgramStream::step() {
   return skip_bytes(input, length);
 }
 
-// The first pack_header byte after the pack start code that is the first start code in the
-// block, as the first-start-code check would find it: `end` when the block ends after the code,
-// null when the first code is another or the block holds none whole.
-const unsigned char* after_first_pack_code(const unsigned char* bytes, std::size_t size) {
+// The first pack start code from `from` on whose pack header begins with the marker bits of
+// MPEG-2 (`mpeg2`) or MPEG-1; a pack start code with nothing after it, at the end of the file,
+// is read as MPEG-2's, as it holds no video either way. The reader starts at the file's first
+// byte all the same: its search for start codes passes over what comes before the first pack or
+// PES packet, and a PES packet whole before the first pack, as in a file cut inside a pack
+// header, is read too.
+ProbeResult find_pack(const unsigned char* bytes, std::size_t size, std::size_t from,
+                      bool complete, bool mpeg2) {
   const unsigned char* const end = bytes + size;
+  // Where the bytes end before the probe can tell: unsure, unless they are all there is.
+  const auto cut_short = [complete](std::size_t at) {
+    if (complete || at >= probe_window_bytes) return ProbeResult{};
+    return ProbeResult{ProbeAnswer::unsure, at, at, 0, 0};
+  };
   int zeros = 0;
-  const unsigned char* const value = find_prefix(bytes, end, zeros);
-  if (value == nullptr || value == end || *value != pack_start_code) return nullptr;
-  return value + 1;
+  for (std::size_t at = from;;) {
+    const unsigned char* const value = at < size ? find_prefix(bytes + at, end, zeros) : nullptr;
+    // No prefix whole: one that the end of the bytes cuts short may still begin a pack.
+    if (value == nullptr) return cut_short(size - static_cast<std::size_t>(at < size ? zeros : 0));
+    const auto code_at = static_cast<std::size_t>(value - bytes) - 3;
+    if (code_at >= probe_window_bytes) return {};
+    if (value == end) return cut_short(code_at);
+    if (*value == pack_start_code) {
+      if (value + 1 == end) {
+        if (complete && mpeg2) return {ProbeAnswer::found, code_at, code_at, 0, 0};
+        return cut_short(code_at);
+      }
+      const unsigned char marker = value[1];
+      if (mpeg2 ? (marker >> 6) == 0x1 : (marker >> 4) == 0x2) {
+        return {ProbeAnswer::found, code_at, code_at, 0, 0};
+      }
+    }
+    // The search goes on from the value, which may begin the next prefix.
+    at = static_cast<std::size_t>(value - bytes);
+    zeros = 0;
+  }
 }
 
 }  // namespace
 
 // pack_header: '0010' begins MPEG-1's system clock reference.
-bool probe_system_stream(const unsigned char* bytes, std::size_t size) {
-  const unsigned char* const header = after_first_pack_code(bytes, size);
-  return header != nullptr && header != bytes + size && (*header >> 4) == 0x2;
+ProbeResult probe_system_stream(const unsigned char* bytes, std::size_t size, std::size_t from,
+                                bool complete) {
+  return find_pack(bytes, size, from, complete, false);
 }
 
-// pack_header: '01' begins MPEG-2's system clock reference. A pack start code with nothing after
-// it holds no video either way, and is read as a program stream.
-bool probe_program_stream(const unsigned char* bytes, std::size_t size) {
-  const unsigned char* const header = after_first_pack_code(bytes, size);
-  return header != nullptr && (header == bytes + size || (*header >> 6) == 0x1);
+// pack_header: '01' begins MPEG-2's system clock reference.
+ProbeResult probe_program_stream(const unsigned char* bytes, std::size_t size, std::size_t from,
+                                 bool complete) {
+  return find_pack(bytes, size, from, complete, true);
 }
 
-ByteStream open_program_stream(const ContainerModule& module, ByteStream&& file) {
+ByteStream open_program_stream(const ContainerModule& module, ByteStream&& file,
+                               const ContainerStart&) {
   return reader_byte_stream(std::make_unique<ProgramStream>(module, std::move(file)));
 }

@@ -1,10 +1,13 @@
-// MPEG-2 transport streams (ISO/IEC 13818-1): packets, the PAT and the PMT of the first program,
-// and the PES payload of its first MPEG-1 or MPEG-2 video stream.
+// MPEG-2 transport streams (ISO/IEC 13818-1): packets, the PAT and the PMTs, the program whose
+// video is read, and the PES payload of its MPEG-1 or MPEG-2 video stream.
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "scan/code_values.h"
 #include "source/container.h"
+#include "source/table_section.h"
 
 namespace {
 
@@ -14,13 +17,14 @@ constexpr int pat_table_id = 0x00;
 constexpr int pmt_table_id = 0x02;
 constexpr int mpeg1_video_type = 0x01;
 constexpr int mpeg2_video_type = 0x02;
+constexpr int private_pes_type = 0x06;  // PES packets of private data, or ffmpeg's MPEG-1 video
+constexpr int first_video_id = 0xE0;
+constexpr int last_video_id = 0xEF;
+constexpr int most_private_streams = 8;  // of one program, looked at for MPEG video
 
-// A table section (PAT or PMT) gathered across packets.
-struct Section {
-  unsigned char bytes[1024 + 3] = {};  // table_id and section_length, then the section
-  int have = 0;
-  bool active = false;
-};
+// Once this much of the file has been read, the video's program is chosen without the PMTs
+// still missing; a video PID known within it is read again from the file's first packet.
+constexpr long long choice_reach_bytes = 16LL << 20;
 
 // How far the PES packet of the video's current unit has been read.
 enum class PesState {
@@ -29,26 +33,61 @@ enum class PesState {
   payload,  // past them: its header data still to pass over, then video
 };
 
-// What the PMT of the first program has told of its video.
-enum class VideoPid {
-  unknown,  // no PMT read yet
-  known,    // video_pid is the PID of the first video stream
-  none,     // the PMT (only the first counts) lists no video stream
+// What a program's PMT has told of its video.
+enum class ProgramVideo {
+  unseen,   // no PMT in force read yet
+  none,     // its PMT lists no video stream
+  maybe,    // no stream of type 0x01 or 0x02, but private streams whose first PES packet tells
+  video,    // video_pid is its first video stream
 };
 
-// The reader of a transport stream: the packets' size, the tables read so far, and where the
-// video's current PES packet stands.
-struct TransportStream final : ContainerReader {
-  TransportStream(const ContainerModule& of, ByteStream&& input);
-  bool step() override;
+// A program of the PAT, and what its PMT told.
+struct Program {
+  int number = 0;
+  int pmt_pid = 0;
+  ProgramVideo video = ProgramVideo::unseen;
+  int video_pid = 0;  // when video is ProgramVideo::video
+  // The streams of type 0x06 still to be looked at, when video is ProgramVideo::maybe.
+  int private_count = 0;
+  int private_pids[most_private_streams] = {};
+  std::unique_ptr<Section> pmt;  // its PMT being gathered, once its packets come
+  // The length and CRC_32 field of the last PMT in force read, so that the same table, which
+  // comes again many times a second, is not checked and read again.
+  int pmt_total = 0;
+  unsigned char pmt_crc[4] = {};
+};
 
-  int packet_size = transport_packet_bytes;  // or largest_packet_bytes, with the prefix
+// Where the choice of the video's program stands.
+enum class Choice {
+  no_pat,   // no PAT in force read yet
+  waiting,  // for the PMT of a program before the first with video
+  chosen,   // the video of programs[chosen] is read
+  missing,  // the PAT lists no program that --program asked for
+};
+
+// The reader of a transport stream: the packets' form, the programs and the choice among them,
+// and where the video's current PES packet stands.
+struct TransportStream final : ContainerReader {
+  TransportStream(const ContainerModule& of, ByteStream&& input, const ContainerStart& start);
+  bool step() override;
+  std::optional<int> program_number() const override {
+    if (choice != Choice::chosen) return std::nullopt;
+    return programs[chosen].number;
+  }
+  bool program_missing() const override {
+    return wanted >= 0 && (choice == Choice::missing || choice == Choice::no_pat);
+  }
+
+  int packet_size = transport_packet_bytes;  // 188, 192 with the prefix, or 204 with parity
   int prefix = 0;                            // 0 or transport_prefix_bytes
-  std::optional<int> pmt_pid;                // the first program's, once a PAT names it
-  VideoPid video_state = VideoPid::unknown;
-  int video_pid = 0;  // when video_state is known
+  long long first_packet = 0;                // the file's offset of the first whole packet
+  int wanted = -1;                           // --program's program_number; -1 for the first
   Section pat;
-  Section pmt;
+  std::vector<Program> programs;  // in the PAT's order
+  Choice choice = Choice::no_pat;
+  std::size_t chosen = 0;       // when choice is Choice::chosen
+  int video_pid = 0;            // the chosen program's video stream
+  bool reach_passed = false;    // choice_reach_bytes of the file have been read
   PesState pes = PesState::waiting;
   int pes_header_have = 0;
   unsigned char pes_header[9] = {};
@@ -57,62 +96,120 @@ struct TransportStream final : ContainerReader {
   int carried = 0;                                  // bytes of it kept from a search for sync
 };
 
-// The section's length in all, once its first three bytes are there; 0 before.
-int section_total(const Section& section) {
-  if (section.have < 3) return 0;
-  return 3 + ((section.bytes[1] & 0x0F) << 8 | section.bytes[2]);
-}
-
-void append(Section& section, const unsigned char* bytes, int size) {
-  const int room = static_cast<int>(sizeof section.bytes) - section.have;
-  const int taken = size < room ? size : room;
-  if (taken <= 0) return;
-  std::memcpy(section.bytes + section.have, bytes, static_cast<std::size_t>(taken));
-  section.have += taken;
-}
-
-// Gathers a section's bytes from a packet's payload; returns true once it is complete. At a unit
-// start, pointer_field tells where the new section begins.
-bool gather(Section& section, bool unit_start, const unsigned char* payload, int size) {
-  if (unit_start) {
-    if (size < 1) return false;
-    const int pointer = payload[0];
-    if (1 + pointer > size) return false;
-    section = Section{};
-    section.active = true;
-    append(section, payload + 1 + pointer, size - 1 - pointer);
-  } else if (section.active) {
-    append(section, payload, size);
-  }
-  const int total = section_total(section);
-  return section.active && total != 0 && section.have >= total;
-}
-
-// The PMT's PID of the first program in a PAT (program 0, the network PID, passed over); none
-// when it lists none.
-std::optional<int> first_program_pid(const Section& pat) {
-  if (pat.bytes[0] != pat_table_id) return std::nullopt;
+// The programs of a PAT in force, in its order, program 0 (the network PID) passed over; only
+// `wanted` where it is not -1.
+std::vector<Program> pat_programs(const Section& pat, int wanted) {
+  std::vector<Program> programs;
   const int end = section_total(pat) - 4;  // the CRC
   for (int at = 8; at + 4 <= end; at += 4) {
-    const int program = pat.bytes[at] << 8 | pat.bytes[at + 1];
-    if (program != 0) return (pat.bytes[at + 2] & 0x1F) << 8 | pat.bytes[at + 3];
+    const int number = pat.bytes[at] << 8 | pat.bytes[at + 1];
+    if (number == 0 || (wanted >= 0 && number != wanted)) continue;
+    programs.emplace_back();
+    programs.back().number = number;
+    programs.back().pmt_pid = (pat.bytes[at + 2] & 0x1F) << 8 | pat.bytes[at + 3];
   }
-  return std::nullopt;
+  return programs;
 }
 
-// The first elementary PID of a PMT with an MPEG-1 or MPEG-2 video stream type; none when it
-// lists none.
-std::optional<int> first_video_pid(const Section& pmt) {
-  if (pmt.bytes[0] != pmt_table_id || pmt.have < 12) return std::nullopt;
+// Reads what a PMT in force tells of the program's video: its first stream of type 0x01 or 0x02,
+// else its streams of type 0x06 to be looked at.
+void read_pmt(Program& program, const Section& pmt) {
   const int end = section_total(pmt) - 4;
   int at = 12 + ((pmt.bytes[10] & 0x0F) << 8 | pmt.bytes[11]);
+  program.private_count = 0;
   while (at + 5 <= end) {
     const int type = pmt.bytes[at];
     const int pid = (pmt.bytes[at + 1] & 0x1F) << 8 | pmt.bytes[at + 2];
-    if (type == mpeg1_video_type || type == mpeg2_video_type) return pid;
+    if (type == mpeg1_video_type || type == mpeg2_video_type) {
+      program.video = ProgramVideo::video;
+      program.video_pid = pid;
+      return;
+    }
+    if (type == private_pes_type && program.private_count < most_private_streams) {
+      program.private_pids[program.private_count++] = pid;
+    }
     at += 5 + ((pmt.bytes[at + 3] & 0x0F) << 8 | pmt.bytes[at + 4]);
   }
-  return std::nullopt;
+  program.video = program.private_count != 0 ? ProgramVideo::maybe : ProgramVideo::none;
+}
+
+// Gathers a packet of a program's PMT; returns true when a PMT of that program in force, other
+// than the last one read, has just been read into it.
+bool take_pmt(Program& program, bool unit_start, const unsigned char* payload, int size) {
+  if (program.pmt == nullptr) program.pmt = std::make_unique<Section>();
+  Section& pmt = *program.pmt;
+  if (!gather_section(pmt, unit_start, payload, size)) return false;
+  pmt.active = false;
+  // A PMT's header (12 bytes) and CRC_32 at the least.
+  const int total = section_total(pmt);
+  if (total < 16) return false;
+  const unsigned char* const crc = pmt.bytes + total - 4;
+  if (total == program.pmt_total && std::memcmp(crc, program.pmt_crc, 4) == 0) return false;
+  if (!section_in_force(pmt) || pmt.bytes[0] != pmt_table_id) return false;
+  const int number = pmt.bytes[3] << 8 | pmt.bytes[4];
+  if (number != program.number) return false;
+  program.pmt_total = total;
+  std::memcpy(program.pmt_crc, crc, 4);
+  read_pmt(program, pmt);
+  return true;
+}
+
+// What the first transport packet of a private stream's PES packet tells of it.
+enum class PrivateLook {
+  video,    // a video stream_id, and after the header a sequence-header code
+  unknown,  // a video stream_id, but the video's next unit begins otherwise, or is cut short
+  other,    // no PES packet of a video stream
+};
+
+// Looks at the payload of a PES packet's first transport packet: the zero bytes of the
+// sequence-header code's prefix may be as many as they come.
+PrivateLook look_at_pes(const unsigned char* payload, int size) {
+  if (size < 4 || payload[0] != 0x00 || payload[1] != 0x00 || payload[2] != 0x01 ||
+      payload[3] < first_video_id || payload[3] > last_video_id) {
+    return PrivateLook::other;
+  }
+  if (size < 9) return PrivateLook::unknown;
+  int at = 9 + payload[8];
+  int zeros = 0;
+  for (; at < size && payload[at] == 0x00; ++at) ++zeros;
+  const bool code = zeros >= 2 && at + 1 < size && payload[at] == 0x01 &&
+                    payload[at + 1] == sequence_header_code;
+  return code ? PrivateLook::video : PrivateLook::unknown;
+}
+
+// A private stream's unit start: a video stream that begins with a sequence-header code makes
+// it its program's video; a stream of any other stream_id is passed over from then on; a video
+// stream whose unit begins otherwise (a recording cut mid-GOP) is looked at again at its next.
+void look_at_private_stream(Program& program, int pid, const unsigned char* payload, int size) {
+  for (int k = 0; k < program.private_count; ++k) {
+    if (program.private_pids[k] != pid) continue;
+    const PrivateLook look = look_at_pes(payload, size);
+    if (look == PrivateLook::video) {
+      program.video = ProgramVideo::video;
+      program.video_pid = pid;
+    } else if (look == PrivateLook::other) {
+      program.private_pids[k] = program.private_pids[--program.private_count];
+      if (program.private_count == 0) program.video = ProgramVideo::none;
+    }
+    return;
+  }
+}
+
+// Chooses the program whose video is read, once it can: the first in the PAT's order with
+// video, when every program before it is known to have none (or, past choice_reach_bytes, has
+// not told). Returns true when it chose.
+bool choose_program(TransportStream& ts) {
+  for (std::size_t k = 0; k < ts.programs.size(); ++k) {
+    const Program& program = ts.programs[k];
+    if (program.video == ProgramVideo::video) {
+      ts.choice = Choice::chosen;
+      ts.chosen = k;
+      ts.video_pid = program.video_pid;
+      return true;
+    }
+    if (program.video != ProgramVideo::none && !ts.reach_passed) return false;
+  }
+  return false;
 }
 
 // Passes on the video in a packet's payload: at each unit start a PES header (9 bytes and its
@@ -170,26 +267,78 @@ void find_sync(TransportStream& ts) {
   }
 }
 
-// One packet: reads it, or finds the sync bytes again. Returns false at the end of the file.
+// The tables of a packet, and the private streams that may be video, while the program is
+// not yet chosen; then the choice, once the packet lets it be made.
+void take_choice_packet(TransportStream& ts, int pid, bool unit_start,
+                        const unsigned char* payload, int size) {
+  bool told = false;
+  if (pid == pat_pid && ts.choice == Choice::no_pat) {
+    // The first PAT in force lists the programs; a damaged one, or one not yet in force, is
+    // passed over for the next.
+    if (gather_section(ts.pat, unit_start, payload, size)) {
+      ts.pat.active = false;
+      if (section_in_force(ts.pat) && ts.pat.bytes[0] == pat_table_id) {
+        ts.programs = pat_programs(ts.pat, ts.wanted);
+        ts.choice = ts.wanted >= 0 && ts.programs.empty() ? Choice::missing : Choice::waiting;
+        told = true;
+      }
+    }
+  }
+  for (Program& program : ts.programs) {
+    if (pid == program.pmt_pid) {
+      told = take_pmt(program, unit_start, payload, size) || told;
+    } else if (program.video == ProgramVideo::maybe && unit_start) {
+      const ProgramVideo before = program.video;
+      look_at_private_stream(program, pid, payload, size);
+      told = told || program.video != before;
+    }
+  }
+  if (!ts.reach_passed && position(ts.file) - ts.first_packet >= choice_reach_bytes) {
+    ts.reach_passed = true;
+    told = true;
+  }
+  if (ts.choice != Choice::waiting || !told || !choose_program(ts)) return;
+  // A file read at offsets is read again from its first packet, so that the video before the
+  // tables is read too; a pipe reads on from here, this packet first.
+  const long long read = position(ts.file) - ts.first_packet;
+  if (reads_at_offsets(ts.file) && read <= choice_reach_bytes + ts.packet_size) {
+    seek_byte_stream(ts.file, ts.first_packet);
+    ts.carried = 0;
+    return;
+  }
+  if (pid == ts.video_pid) take_video(ts, unit_start, payload, size);
+}
+
+// A packet of the chosen program's PMT: a new version that names another video stream is
+// followed.
+void follow_pmt(TransportStream& ts, bool unit_start, const unsigned char* payload, int size) {
+  Program& program = ts.programs[ts.chosen];
+  if (!take_pmt(program, unit_start, payload, size)) return;
+  if (program.video != ProgramVideo::video || program.video_pid == ts.video_pid) return;
+  ts.video_pid = program.video_pid;
+  ts.pes = PesState::waiting;
+}
+
+// One packet: reads it, or finds the sync bytes again. Returns false at the end of the file, a
+// packet that it cuts short included, or once the PAT lists no program that --program asked
+// for.
 bool take_packet(TransportStream& ts) {
   ByteStream& input = ts.file;
   const int size = ts.packet_size;
   if (input.cursor == input.limit && !refill(input)) return false;
   const unsigned char* packet;
-  int got;
   if (ts.carried == 0 && input.limit - input.cursor >= size) {
     packet = input.cursor;
-    got = size;
   } else {
-    // A packet across two blocks, or cut by the end of the file, is gathered first, after what
-    // an earlier search for sync left of it.
-    got = ts.carried;
+    // A packet across two blocks is gathered first, after what an earlier search for sync left
+    // of it; one that the end of the file cuts short holds nothing that is read.
+    int got = ts.carried;
     ts.carried = 0;
     for (int byte; got < size && (byte = read_byte(input)) >= 0;) {
       ts.packet[got++] = static_cast<unsigned char>(byte);
     }
+    if (got < size) return false;
     packet = ts.packet;
-    if (got < ts.prefix + 4) return false;
   }
   const unsigned char* header = packet + ts.prefix;
   if (header[0] != transport_sync_byte) {
@@ -199,11 +348,11 @@ bool take_packet(TransportStream& ts) {
       return true;
     }
     // Gathered bytes are searched first: the next packet may begin among them.
-    for (int at = ts.prefix + 1; at < got; ++at) {
+    for (int at = ts.prefix + 1; at < size; ++at) {
       if (ts.packet[at] != transport_sync_byte) continue;
       const int start = at - ts.prefix;
-      std::memmove(ts.packet, ts.packet + start, static_cast<std::size_t>(got - start));
-      ts.carried = got - start;
+      std::memmove(ts.packet, ts.packet + start, static_cast<std::size_t>(size - start));
+      ts.carried = size - start;
       return true;
     }
     find_sync(ts);
@@ -212,43 +361,35 @@ bool take_packet(TransportStream& ts) {
   if (packet == input.cursor) input.cursor += size;
 
   // transport_packet: sync (8), error (1), payload_unit_start (1), priority (1), PID (13),
-  // scrambling (2), adaptation_field_control (2), continuity_counter (4).
+  // scrambling (2), adaptation_field_control (2), continuity_counter (4). Parity bytes after
+  // the 188 are passed over.
   const bool unit_start = (header[1] & 0x40) != 0;
   const int pid = (header[1] & 0x1F) << 8 | header[2];
   const int control = header[3] >> 4 & 0x3;
-  const int end =
-      got - ts.prefix < transport_packet_bytes ? got - ts.prefix : transport_packet_bytes;
+  const int end = transport_packet_bytes;
   int at = 4;
-  if ((control & 0x2) != 0) at += 1 + (at < end ? header[at] : 0);  // the adaptation field
+  if ((control & 0x2) != 0) at += 1 + header[at];  // the adaptation field
   if ((control & 0x1) == 0 || at >= end) return true;
   const unsigned char* payload = header + at;
   const int payload_size = end - at;
 
-  if (ts.video_state == VideoPid::known && pid == ts.video_pid) {
-    take_video(ts, unit_start, payload, payload_size);
-  } else if (pid == pat_pid && !ts.pmt_pid) {
-    // A PAT that names no program leaves the PID unknown, and the next PAT is read.
-    if (gather(ts.pat, unit_start, payload, payload_size)) {
-      ts.pmt_pid = first_program_pid(ts.pat);
-      ts.pat.active = false;
+  if (ts.choice == Choice::chosen) {
+    if (pid == ts.video_pid) {
+      take_video(ts, unit_start, payload, payload_size);
+    } else if (pid == ts.programs[ts.chosen].pmt_pid) {
+      follow_pmt(ts, unit_start, payload, payload_size);
     }
-  } else if (ts.pmt_pid && pid == *ts.pmt_pid && ts.video_state == VideoPid::unknown) {
-    if (gather(ts.pmt, unit_start, payload, payload_size)) {
-      // Only the first PMT counts; without a video stream in it there is no video at all.
-      const std::optional<int> found = first_video_pid(ts.pmt);
-      ts.video_state = found ? VideoPid::known : VideoPid::none;
-      ts.video_pid = found.value_or(0);
-      ts.pmt.active = false;
-    }
+    return true;
   }
-  return true;
+  take_choice_packet(ts, pid, unit_start, payload, payload_size);
+  return ts.choice != Choice::missing;
 }
 
 bool TransportStream::step() {
   // The whole packets that the block holds, while the video block has room for their payload:
   // one call for many packets. A packet that only continues the video's payload, the most
   // common by far, is copied on the spot; any other goes the whole way. A PES packet's payload
-  // is only ever reached on the video's PID, once the PMT has named it.
+  // is only ever reached on the video's PID, once the program is chosen.
   ByteStream& input = file;
   const std::ptrdiff_t size = packet_size;
   do {
@@ -276,33 +417,63 @@ bool TransportStream::step() {
   return true;
 }
 
-// True when the block starts with a sync byte at `offset` that recurs at `step`-byte steps at
-// least four times.
-bool syncs_recur(const unsigned char* bytes, std::size_t size, std::size_t offset,
-                 std::size_t step) {
-  for (std::size_t k = 0; k <= 4; ++k) {
-    const std::size_t at = offset + k * step;
-    if (at >= size || bytes[at] != transport_sync_byte) return false;
-  }
-  return true;
-}
+TransportStream::TransportStream(const ContainerModule& of, ByteStream&& input,
+                                 const ContainerStart& start)
+    : ContainerReader(of, std::move(input)),
+      packet_size(start.packet_bytes),
+      prefix(start.packet_bytes == transport_packet_bytes + transport_prefix_bytes
+                 ? transport_prefix_bytes
+                 : 0),
+      first_packet(start.at),
+      wanted(start.program) {}
 
-TransportStream::TransportStream(const ContainerModule& of, ByteStream&& input)
-    : ContainerReader(of, std::move(input)) {
-  // The probe took the first block: its packets are of 188 bytes, or else of 192.
-  const auto size = static_cast<std::size_t>(file.limit - file.block);
-  const bool prefixed = !syncs_recur(file.block, size, 0, transport_packet_bytes);
-  packet_size = prefixed ? largest_packet_bytes : transport_packet_bytes;
-  prefix = prefixed ? transport_prefix_bytes : 0;
-}
+// The forms of transport packet, each told by its sync byte recurring at its size: 192-byte
+// packets first, whose sync byte stands after a prefix, so that they begin first.
+struct PacketForm {
+  int bytes;
+  int sync_at;
+};
+constexpr PacketForm packet_forms[] = {
+    {transport_packet_bytes + transport_prefix_bytes, transport_prefix_bytes},
+    {transport_packet_bytes, 0},
+    {transport_packet_bytes + transport_parity_bytes, 0},
+};
+
+// How many sync bytes in a row tell a transport stream.
+constexpr int syncs_that_tell = 5;
 
 }  // namespace
 
-bool probe_transport_stream(const unsigned char* bytes, std::size_t size) {
-  return syncs_recur(bytes, size, 0, transport_packet_bytes) ||
-         syncs_recur(bytes, size, transport_prefix_bytes, largest_packet_bytes);
+// Five sync bytes at the steps of one of the packet forms, the first packet beginning within the
+// probe window.
+ProbeResult probe_transport_stream(const unsigned char* bytes, std::size_t size,
+                                   std::size_t from, bool complete) {
+  for (std::size_t sync = from; sync < size; ++sync) {
+    const void* found = std::memchr(bytes + sync, transport_sync_byte, size - sync);
+    if (found == nullptr) break;
+    sync = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+    for (const PacketForm& form : packet_forms) {
+      const auto sync_at = static_cast<std::size_t>(form.sync_at);
+      if (sync < sync_at) continue;
+      const std::size_t start = sync - sync_at;
+      if (start >= probe_window_bytes) return {};
+      int count = 1;
+      std::size_t next = sync + static_cast<std::size_t>(form.bytes);
+      for (; count < syncs_that_tell && next < size && bytes[next] == transport_sync_byte;
+           next += static_cast<std::size_t>(form.bytes)) {
+        ++count;
+      }
+      if (count == syncs_that_tell) return {ProbeAnswer::found, start, start, start, form.bytes};
+      // The bytes end before the next sync byte: more of them tell.
+      if (next >= size && !complete) return {ProbeAnswer::unsure, start, sync, 0, 0};
+    }
+  }
+  if (complete || size >= probe_reach_bytes) return {};
+  const std::size_t start = size > transport_prefix_bytes ? size - transport_prefix_bytes : 0;
+  return {ProbeAnswer::unsure, start, size, 0, 0};
 }
 
-ByteStream open_transport_stream(const ContainerModule& module, ByteStream&& file) {
-  return reader_byte_stream(std::make_unique<TransportStream>(module, std::move(file)));
+ByteStream open_transport_stream(const ContainerModule& module, ByteStream&& file,
+                                 const ContainerStart& start) {
+  return reader_byte_stream(std::make_unique<TransportStream>(module, std::move(file), start));
 }

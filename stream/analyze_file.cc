@@ -82,6 +82,7 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   if (file != nullptr) again.size = input_size(*file);
   note_stream_end(result, accounting.watch, again, accounting.end);
   result.container = container_kind(stream);
+  result.program = program_number(stream);
   // A container's bytes are those its reader read; a bare stream's, those the scan passed.
   result.container_bytes = container_bytes(stream, accounting.end);
   // What the source found beside the video's bytes: a container's notes and time stamps.

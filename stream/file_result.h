@@ -37,6 +37,7 @@ enum class FileEnd {
   cannot_open,    // the file could not be opened: no analysis
   not_video,      // its first start code is not a sequence header: no analysis
   cannot_read,    // a read failed before its first start code (read_error says why)
+  no_program,     // with --program, the file holds no such program: no analysis
 };
 
 // One file's analysis: everything a writer prints about it.
@@ -62,6 +63,7 @@ struct FileResult {
   // Without --demux, for a file that is no video stream: the ContainerKind of the container it
   // begins as when --demux finds video in its first MiB; -1 otherwise.
   int container_with_video = -1;
+  int program = -1;  // the transport stream's program_number (with no_program, the one asked for)
 };
 
 // What the scan of a file tells as it goes, in order: the part of a writer that the analysis

@@ -189,3 +189,11 @@ void expect_run(const RunResult& result, const std::string& out, const std::stri
   EXPECT_EQ(result.err, err);
   EXPECT_EQ(result.status, status);
 }
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}

@@ -46,6 +46,9 @@ std::string no_pictures_stream();
 // The report on it at level 2 or 3, for a file of `bytes` bytes.
 std::string no_pictures_report(const std::string& name, int level, const std::string& bytes);
 
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to);
+
 // Checks a whole run: standard output, standard error and the exit status.
 void expect_run(const RunResult& result, const std::string& out, const std::string& err,
                 int status);

@@ -1,0 +1,23 @@
+// The most picture bytes whose start falls in a window of one second, the window starting at any
+// picture's start: a window that slides over the pictures of the last second only.
+#pragma once
+
+#include <deque>
+
+// The pictures of the last second, in the order of their starts, and the most bytes found so far.
+struct PeakWindow {
+  struct Entry {
+    long long start = 0;  // ticks
+    long long bytes = 0;
+  };
+  std::deque<Entry> pictures;  // each starts within a second of the first
+  long long bytes = 0;         // the bytes of those pictures
+  long long peak = 0;
+};
+
+// Adds the next picture, which starts no earlier than those before it: every window that starts
+// at a picture more than a second before it is complete, and counted.
+void add_to_window(PeakWindow& window, long long start, long long bytes);
+
+// The most bytes in any window, once the last picture has been added.
+long long window_peak(const PeakWindow& window);

@@ -302,10 +302,12 @@ TEST(pictally_hostile, odd_names_in_the_formats_for_scripts) {
   const std::string fffd = "\xEF\xBF\xBD";
   expect_run(run_pictally_binary(folder.path(), "--csv " + argument),
              "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
-             "compression,pattern,premature_end,error\n"
+             "compression,pattern,premature_end,error,frames,duration,field_order,pulldown,"
+             "profile_level,display_aspect_ratio,average_bit_rate,peak_bit_rate,gop_n,gop_m,"
+             "gop_max\n"
              "\"say \"\"hi\"\"\n" +
                  fffd + "\x1B.m1v\",\"SAY \"\"HI\"\"\n" + fffd +
-                 "\x1B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,\n",
+                 "\x1B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,,0,0,,,,1.25,,,,,\n",
              "", 0);
   const RunResult json = run_pictally_binary(folder.path(), "--json -1 " + argument);
   const std::string start = "{\"file\": \"say \\\"hi\\\"\\n" + fffd +

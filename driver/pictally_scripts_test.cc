@@ -36,7 +36,8 @@ TEST(pictally_scripts, command_lines_with_long_options) {
   };
   const std::string csv_header =
       "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
-      "compression,pattern,premature_end,error\n";
+      "compression,pattern,premature_end,error,frames,duration,field_order,pulldown,profile_level,"
+      "display_aspect_ratio,average_bit_rate,peak_bit_rate,gop_n,gop_m,gop_max\n";
   const Case cases[] = {
       {"--help", usage_text + long_options, "", 0},
       {"--help gops.m1v", usage_text + long_options, "", 0},
@@ -61,7 +62,10 @@ TEST(pictally_scripts, command_lines_with_long_options) {
 }
 
 // 176x144 pictures of 30000/1001 (frame_rate_code 4) at the variable rate 0x3FFFF, aspect 1; every
-// GOP header closed (its 4th byte 0x40). 22 pictures take 22 x 1001 / 30000 s.
+// GOP header closed (its 4th byte 0x40). 22 pictures take 22 x 1001 / 30000 = 0.73407 s, and
+// 1148 x 8 bits over it are 12,511 bit/s; square pels give 176 / 144 = 1.222; the header's bytes
+// E0 A0 after the bit rate hold vbv_buffer_size_value 20, 20 x 16,384 bits. GOPs of 7, 7, 7 and 1
+// frames; every temporal_reference is 64, so anchors 7 apart in display order.
 const std::string gops_json =
     "{\"file\": \"gops.m1v\", \"name\": \"GOPS.M1V\", \"level\": 3, \"bytes\": 1148, \"width\": "
     "176, \"height\": 144, \"pictures\": {\"I\": 4, \"P\": 6, \"B\": 12, \"D\": 0, \"other\": 0, "
@@ -69,10 +73,17 @@ const std::string gops_json =
     "{\"I\": 1520, \"P\": 1408, \"B\": 1520, \"overall\": 1457}, \"raw_bytes\": 1672704, "
     "\"sequence\": \"IBBPBBPIBBPBBPIBBPBBPI\", \"pattern\": \"IBBPBBP\", \"premature_end\": false, "
     "\"read_error\": null, \"end_code\": true, \"mpeg\": 1, \"frame_rate\": \"30000/1001\", "
-    "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"sequence_headers\": 1, \"gops\": 4, "
-    "\"closed_gops\": 4, \"broken_links\": 0, \"duration\": 0.7340666666666666}\n";
+    "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"profile_level\": null, \"chroma_format\": "
+    "\"4:2:0\", \"display_aspect_ratio\": 1.222, \"vbv_buffer_size\": 327680, "
+    "\"sequence_headers\": 1, \"gops\": 4, \"closed_gops\": 4, \"broken_links\": 0, "
+    "\"duration\": 0.734, \"coded_width\": 176, \"coded_height\": 144, \"frames\": 22, "
+    "\"field_pictures\": 0, \"progressive_frames\": 22, \"repeated_fields\": 0, "
+    "\"field_order\": \"progressive\", \"pulldown\": null, \"average_bit_rate\": 12511, "
+    "\"peak_bit_rate\": null, \"gop\": {\"min\": 1, \"max\": 7, \"n\": 7, \"m\": 7, "
+    "\"first_closed\": true, \"leading_b\": 0}, \"sequence_changes\": 0}\n";
 
-// 352x240, 12 pictures of 100 bytes and no end code: 12 x 1001 / 30000 s.
+// 352x240, 12 pictures of 100 bytes and no end code: 12 x 1001 / 30000 = 0.4004 s, and 1212 x 8
+// bits over it 24,216 bit/s; 352 / 240 = 1.467; no GOP header.
 const std::string twelve_json =
     "{\"file\": \"twelve.m1v\", \"name\": \"TWELVE.M1V\", \"level\": 2, \"bytes\": 1212, "
     "\"width\": 352, \"height\": 240, \"pictures\": {\"I\": 1, \"P\": 3, \"B\": 8, \"D\": 0, "
@@ -80,8 +91,13 @@ const std::string twelve_json =
     "\"compression\": {\"I\": 2534, \"P\": 2534, \"B\": 2547, \"overall\": 2509}, \"raw_bytes\": "
     "3041280, \"sequence\": \"IBBPBBPBBPBB\", \"pattern\": null, \"premature_end\": true, "
     "\"read_error\": null, \"end_code\": false, \"mpeg\": 1, \"frame_rate\": \"30000/1001\", "
-    "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"sequence_headers\": 1, \"gops\": 0, "
-    "\"closed_gops\": 0, \"broken_links\": 0, \"duration\": 0.4004}\n";
+    "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"profile_level\": null, \"chroma_format\": "
+    "\"4:2:0\", \"display_aspect_ratio\": 1.467, \"vbv_buffer_size\": 327680, "
+    "\"sequence_headers\": 1, \"gops\": 0, \"closed_gops\": 0, \"broken_links\": 0, "
+    "\"duration\": 0.4, \"coded_width\": 352, \"coded_height\": 240, \"frames\": 12, "
+    "\"field_pictures\": 0, \"progressive_frames\": 12, \"repeated_fields\": 0, "
+    "\"field_order\": \"progressive\", \"pulldown\": null, \"average_bit_rate\": 24216, "
+    "\"peak_bit_rate\": null, \"gop\": null, \"sequence_changes\": 0}\n";
 
 TEST(pictally_scripts, json_lines_per_file_then_the_summary) {
   ScratchFolder folder;
@@ -104,10 +120,14 @@ TEST(pictally_scripts, json_lines_per_file_then_the_summary) {
   expect_run(run_pictally_binary(folder.path(), "--json -1 gops.m1v twelve.m1v"),
              "{\"file\": \"gops.m1v\", \"name\": \"GOPS.M1V\", \"level\": 1, \"width\": 176, "
              "\"height\": 144, \"types\": \"IPB\", \"premature_end\": false, \"mpeg\": 1, "
-             "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1}\n"
+             "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1, "
+             "\"profile_level\": null, \"chroma_format\": \"4:2:0\", \"display_aspect_ratio\": "
+             "1.222, \"vbv_buffer_size\": 327680}\n"
              "{\"file\": \"twelve.m1v\", \"name\": \"TWELVE.M1V\", \"level\": 1, \"width\": 352, "
              "\"height\": 240, \"types\": \"IPB\", \"premature_end\": false, \"mpeg\": 1, "
-             "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1}\n",
+             "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1, "
+             "\"profile_level\": null, \"chroma_format\": \"4:2:0\", \"display_aspect_ratio\": "
+             "1.467, \"vbv_buffer_size\": 327680}\n",
              "", 0);
 }
 
@@ -156,32 +176,38 @@ TEST(pictally_scripts, csv_rows_per_file) {
   folder.write("a,b.m1v", no_pictures_stream());
   const std::string header =
       "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
-      "compression,pattern,premature_end,error\n";
+      "compression,pattern,premature_end,error,frames,duration,field_order,pulldown,profile_level,"
+      "display_aspect_ratio,average_bit_rate,peak_bit_rate,gop_n,gop_m,gop_max\n";
   expect_run(run_pictally_binary(folder.path(), "--csv gops.m1v 'a,b.m1v' missing.m1v"),
              header +
                  "gops.m1v,GOPS.M1V,1148,176,144,30000/1001,IPB,22,4,6,12,200,324,600,1457,"
-                 "IBBPBBP,false,\n"
-                 "\"a,b.m1v\",\"A,B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,\n"
-                 "missing.m1v,,,,,,,,,,,,,,,,,cannot open\n",
+                 "IBBPBBP,false,,22,0.734,progressive,,,1.222,12511,,7,7,7\n"
+                 "\"a,b.m1v\",\"A,B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,,0,0,,,,"
+                 "1.25,,,,,\n"
+                 "missing.m1v,,,,,,,,,,,,,,,,,cannot open,,,,,,,,,,,\n",
              "Error: Cannot open file missing.m1v.\n", 1);
-  // Level 1: no counts, bytes, compression or pattern.
+  // Level 1: no counts, bytes, compression or pattern; of the facts only the first sequence
+  // header's.
   expect_run(run_pictally_binary(folder.path(), "--csv -1 gops.m1v"),
-             header + "gops.m1v,GOPS.M1V,,176,144,30000/1001,IPB,,,,,,,,,,false,\n", "", 0);
+             header + "gops.m1v,GOPS.M1V,,176,144,30000/1001,IPB,,,,,,,,,,false,,,,,,,1.222,,,,,\n",
+             "", 0);
 }
 
 TEST(pictally_scripts, a_row_per_picture_whatever_the_level) {
   ScratchFolder folder;
   // Pictures of 100 bytes after a 12-byte sequence header, coding types 1, 0, 4, 7 and 2; each
   // header's bytes are 0x10 and type << 3 | 4, so temporal_reference is 0x10 << 2 = 64. No end
-  // code: the last picture runs to the end, 4 bytes short.
+  // code: the last picture runs to the end, 4 bytes short. MPEG-1 pictures are progressive frames,
+  // and without a GOP header they belong to none and have no place in display order.
   folder.write("odd.m1v", as_string(pictures_stream(352, 240, "I047P")));
   const std::string rows =
-      "file,index,offset,type,bytes,temporal_reference\n"
-      "odd.m1v,0,12,I,100,64\n"
-      "odd.m1v,1,112,?,100,64\n"
-      "odd.m1v,2,212,D,100,64\n"
-      "odd.m1v,3,312,?,100,64\n"
-      "odd.m1v,4,412,P,96,64\n";
+      "file,index,offset,type,bytes,temporal_reference,structure,top_field_first,"
+      "repeat_first_field,progressive_frame,gop_index,display_index\n"
+      "odd.m1v,0,12,I,100,64,frame,0,0,1,-1,\n"
+      "odd.m1v,1,112,?,100,64,frame,0,0,1,-1,\n"
+      "odd.m1v,2,212,D,100,64,frame,0,0,1,-1,\n"
+      "odd.m1v,3,312,?,100,64,frame,0,0,1,-1,\n"
+      "odd.m1v,4,412,P,96,64,frame,0,0,1,-1,\n";
   for (const char* level : {"", "-1 ", "-2 "}) {
     SCOPED_TRACE(level);
     expect_run(run_pictally_binary(folder.path(), std::string("--pictures ") + level + "odd.m1v"),

@@ -61,3 +61,9 @@ bool pattern_found(const StreamStats& stats);
 
 // The recurring pattern in the letters of the writers for scripts; empty where none was found.
 std::string script_pattern(const StreamStats& stats);
+
+// A count of thousandths as a number in the fewest digits, "1.778", "2.21", "2"; empty for -1.
+std::string thousandths_text(long long value);
+
+// The displayed time in seconds, rounded to the millisecond, "4.004"; empty where unknown.
+std::string duration_text(const FileResult& result);

@@ -18,6 +18,7 @@ const std::string long_options =
     "  --json      one JSON object per file (JSON Lines), then a summary object\n"
     "  --csv       a CSV header line, then one row per file\n"
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
+    "  --gops      CSV, one row per GOP: offset, frames, pictures, flags, time code, bytes\n"
     "  --svg       a chart of the coded size of every picture, as an SVG document\n"
     "  --demux     the first video stream of a system, program or transport stream\n"
     "  --threads=N the threads that read and search a large file (default: the processors)\n"
@@ -213,6 +214,44 @@ TEST(pictally_scripts, a_row_per_picture_whatever_the_level) {
     expect_run(run_pictally_binary(folder.path(), std::string("--pictures ") + level + "odd.m1v"),
                rows, "Error: Premature EOF in ODD.M1V.\n", 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(pictally_scripts, a_row_per_gop_whatever_the_level) {
+  ScratchFolder folder;
+  // An MPEG-2 sequence header and extension (22 bytes); a closed GOP with the drop-frame time code
+  // 01:02:03;04 and two frame pictures of 40 bytes (8 + 80 bytes to the next GOP header); a GOP
+  // with broken_link and 00:00:00:02 whose two fields of opposite parity make one frame, then the
+  // end code (8 + 80 + 4 bytes to the end of the scan).
+  Bytes stream;
+  add_mpeg2_sequence(stream, 176, 144, 2, 3, false);
+  add_timed_gop(stream, true, 1, 2, 3, 4, true, false);
+  add_coded_picture(stream, 1, 0, {3, true, false, false}, 40);
+  add_coded_picture(stream, 2, 1, {3, true, false, false}, 40);
+  add_timed_gop(stream, false, 0, 0, 0, 2, false, true);
+  add_coded_picture(stream, 1, 0, {1, false, false, false}, 40);
+  add_coded_picture(stream, 2, 0, {2, false, false, false}, 40);
+  add_sequence_end(stream);
+  folder.write("g.m2v", as_string(stream));
+  const std::string rows =
+      "file,index,offset,frames,pictures,closed,broken_link,time_code,bytes,I,P,B\n"
+      "g.m2v,0,22,2,2,1,0,01:02:03;04,88,1,1,0\n"
+      "g.m2v,1,110,1,2,0,1,00:00:00:02,92,1,1,0\n";
+  for (const char* level : {"", "-1 ", "-2 "}) {
+    SCOPED_TRACE(level);
+    expect_run(run_pictally_binary(folder.path(), std::string("--gops ") + level + "g.m2v"), rows,
+               "", 0);
+  }
+  // A stream without GOP headers has no rows; the format is one of a kind.
+  folder.write("twelve.m1v", twelve_stream());
+  expect_run(run_pictally_binary(folder.path(), "--gops twelve.m1v"),
+             "file,index,offset,frames,pictures,closed,broken_link,time_code,bytes,I,P,B\n",
+             "Error: Premature EOF in TWELVE.M1V.\n", 1);
+  expect_run(run_pictally_binary(folder.path(), "--gops --pictures g.m2v"), "",
+             "Error: --gops and --pictures cannot be combined.\n" + usage_text, 2);
 }
 
 }  // namespace

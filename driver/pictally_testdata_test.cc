@@ -444,6 +444,37 @@ TEST(pictally_testdata, the_facts_of_mpeg2_streams_agree_with_the_peers) {
     EXPECT_EQ(index, parsed.size());
     EXPECT_EQ(object["progressive_frames"], std::to_string(progressive));
     EXPECT_EQ(object["repeated_fields"], std::to_string(repeated));
+
+    // The rows of GOPs: each offset at a GOP header of the video (the first at the first GOP
+    // header, which every stream here has before its first picture), their frames, pictures and
+    // bytes adding up to the stream's, and one row for each GOP header.
+    const RunResult gops = run_pictally_binary(folder.path(), "--demux --gops '" + path + "'");
+    const std::string video = read_file(testdata / c.file);
+    std::istringstream gop_lines(gops.out);
+    std::getline(gop_lines, line);
+    EXPECT_EQ(line, "file,index,offset,frames,pictures,closed,broken_link,time_code,bytes,I,P,B");
+    long long frames = 0;
+    long long gop_pictures = 0;
+    long long gop_bytes = 0;
+    long long rows = 0;
+    long long first_offset = -1;
+    while (std::getline(gop_lines, line)) {
+      const std::vector<std::string> f = csv_fields(line);
+      ASSERT_EQ(f.size(), 12u) << line;
+      EXPECT_EQ(f[1], std::to_string(rows++));
+      if (first_offset < 0) first_offset = std::stoll(f[2]);
+      if (object["container"] == "elementary") {
+        EXPECT_EQ(video.substr(std::stoull(f[2]), 4), std::string("\0\0\1\xB8", 4)) << line;
+      }
+      frames += std::stoll(f[3]);
+      gop_pictures += std::stoll(f[4]);
+      gop_bytes += std::stoll(f[8]);
+      EXPECT_EQ(std::stoll(f[4]), std::stoll(f[9]) + std::stoll(f[10]) + std::stoll(f[11]));
+    }
+    EXPECT_EQ(std::to_string(rows), object["gops"]);
+    EXPECT_EQ(std::to_string(frames), object["frames"]);
+    EXPECT_EQ(std::to_string(gop_pictures), object["pictures.total"]);
+    EXPECT_EQ(gop_bytes + first_offset, std::stoll(object["bytes"]));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "report/error_lines.h"
 #include "report/escape.h"
 #include "report/output.h"
+#include "report/csv_run_writer.h"
 #include "report/script_report.h"
 
 namespace {
@@ -106,27 +107,9 @@ struct PicturesFileWriter : FileWriter {
   void end_file(const FileResult& result) override { write_error_lines(sink, result); }
 };
 
-// A writer of CSV: its header line when the run begins, then what each file's writer writes.
-template <typename File, void (*header)(Sink&)>
-struct CsvRunWriter : ReportWriter {
-  using ReportWriter::ReportWriter;
-  void begin_run() override {
-    Sink sink = run_sink();
-    header(sink);
-  }
-  std::unique_ptr<FileWriter> file_writer(Sink sink) override {
-    return std::make_unique<File>(sink);
-  }
-};
-
 using CsvWriter = CsvRunWriter<CsvFileWriter, csv_begin_run>;
 
-struct PicturesWriter : CsvRunWriter<PicturesFileWriter, pictures_begin_run> {
-  using CsvRunWriter::CsvRunWriter;
-  // A row a picture is written as it comes, never held back: a file ahead of its turn would
-  // hold all of them.
-  bool side_by_side() const override { return false; }
-};
+using PicturesWriter = CsvRowsWriter<PicturesFileWriter, pictures_begin_run>;
 
 }  // namespace
 

@@ -19,6 +19,7 @@ constexpr FormatOption format_options[] = {
     {"--csv", OutputFormat::csv},
     {"--pictures", OutputFormat::pictures},
     {"--gops", OutputFormat::gops},
+    {"--info", OutputFormat::info},
     {"--svg", OutputFormat::svg},
 };
 
@@ -30,6 +31,7 @@ const char* const long_option_help =
     "  --csv       a CSV header line, then one row per file\n"
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
     "  --gops      CSV, one row per GOP: offset, frames, pictures, flags, time code, bytes\n"
+    "  --info      a block of facts per file, for people\n"
     "  --svg       a chart of the coded size of every picture, as an SVG document\n"
     "  --demux     the first video stream of a system, program or transport stream\n"
     "  --threads=N the threads that read and search a large file (default: the processors)\n"

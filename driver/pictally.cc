@@ -42,6 +42,8 @@ std::unique_ptr<ReportWriter> writer_for(OutputFormat format, Output& output) {
       return make_pictures_report(output);
     case OutputFormat::gops:
       return make_gops_report(output);
+    case OutputFormat::info:
+      return make_info_report(output);
     case OutputFormat::svg:
       return make_svg_report(output);
     case OutputFormat::text:
@@ -189,9 +191,10 @@ int run_pictally(std::vector<std::string> arguments) {
     }
     run.report_level = level - '0';
   }
-  // The rows of pictures and of GOPs and the chart need the whole scan, whatever the switch says.
+  // The rows of pictures and of GOPs, the view for people and the chart need the whole scan,
+  // whatever the switch says.
   if (options.format == OutputFormat::pictures || options.format == OutputFormat::gops ||
-      options.format == OutputFormat::svg) {
+      options.format == OutputFormat::info || options.format == OutputFormat::svg) {
     run.report_level = 3;
   }
   run.threads =

@@ -19,6 +19,7 @@ const std::string long_options =
     "  --csv       a CSV header line, then one row per file\n"
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
     "  --gops      CSV, one row per GOP: offset, frames, pictures, flags, time code, bytes\n"
+    "  --info      a block of facts per file, for people\n"
     "  --svg       a chart of the coded size of every picture, as an SVG document\n"
     "  --demux     the first video stream of a system, program or transport stream\n"
     "  --threads=N the threads that read and search a large file (default: the processors)\n"
@@ -220,12 +221,11 @@ TEST(pictally_scripts, a_row_per_picture_whatever_the_level) {
 
 namespace {
 
-TEST(pictally_scripts, a_row_per_gop_whatever_the_level) {
-  ScratchFolder folder;
-  // An MPEG-2 sequence header and extension (22 bytes); a closed GOP with the drop-frame time code
-  // 01:02:03;04 and two frame pictures of 40 bytes (8 + 80 bytes to the next GOP header); a GOP
-  // with broken_link and 00:00:00:02 whose two fields of opposite parity make one frame, then the
-  // end code (8 + 80 + 4 bytes to the end of the scan).
+// An MPEG-2 sequence header and extension (22 bytes); a closed GOP with the drop-frame time code
+// 01:02:03;04 and two top-first interlaced frame pictures of 40 bytes (8 + 80 bytes to the next
+// GOP header); a GOP with broken_link and 00:00:00:02 whose two fields of opposite parity, top
+// first, make one frame, then the end code (8 + 80 + 4 bytes to the end of the scan).
+std::string two_gops_stream() {
   Bytes stream;
   add_mpeg2_sequence(stream, 176, 144, 2, 3, false);
   add_timed_gop(stream, true, 1, 2, 3, 4, true, false);
@@ -235,7 +235,12 @@ TEST(pictally_scripts, a_row_per_gop_whatever_the_level) {
   add_coded_picture(stream, 1, 0, {1, false, false, false}, 40);
   add_coded_picture(stream, 2, 0, {2, false, false, false}, 40);
   add_sequence_end(stream);
-  folder.write("g.m2v", as_string(stream));
+  return as_string(stream);
+}
+
+TEST(pictally_scripts, a_row_per_gop_whatever_the_level) {
+  ScratchFolder folder;
+  folder.write("g.m2v", two_gops_stream());
   const std::string rows =
       "file,index,offset,frames,pictures,closed,broken_link,time_code,bytes,I,P,B\n"
       "g.m2v,0,22,2,2,1,0,01:02:03;04,88,1,1,0\n"
@@ -252,6 +257,47 @@ TEST(pictally_scripts, a_row_per_gop_whatever_the_level) {
              "Error: Premature EOF in TWELVE.M1V.\n", 1);
   expect_run(run_pictally_binary(folder.path(), "--gops --pictures g.m2v"), "",
              "Error: --gops and --pictures cannot be combined.\n" + usage_text, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(pictally_scripts, a_block_of_facts_per_file_for_people) {
+  ScratchFolder folder;
+  // The stream of the GOP rows above: 22 + 88 + 92 = 202 bytes. Four pictures (I 2, P 2) in three
+  // frames, two interlaced top-first frames and a top-first pair of fields: 2 + 2 + 1 + 1 fields
+  // of 1/50 s, 0.12 s, and 202 x 8 bits over it 13,467 bit/s. Raw 176 x 144 x 4 x 3 = 304,128
+  // bytes, 1,505 to 1; the I pictures 40 + 40 bytes (152,064 raw, 1,900 to 1), the P 48 (with the
+  // GOP header after it) + 40 (1,728 to 1). Two GOPs, of 2 frames and 1: N is the first's; the
+  // anchors 0, 1 and 2 in display order are 1 apart. bit_rate_value 0x3FFFF x 400 bit/s,
+  // vbv_buffer_size_value 112 x 16,384 bits.
+  folder.write("g.m2v", two_gops_stream());
+  const std::string block =
+      "g.m2v\n"
+      "  video     MPEG-2 Main@Main, 176x144, 4:2:0, display 1.333 (4:3)\n"
+      "  pictures  4 (I 2, P 2, B 0) in 3 frames, interlaced, top field first\n"
+      "  fields    2 field pictures, 0 progressive frames, 0 with a repeated field\n"
+      "  coded     202 bytes, 1,505 to 1 of 304,128 raw; I 80 (1,900 to 1), P 88 (1,728 to 1)\n"
+      "  pattern   none found\n"
+      "  time      25 frames/s, 0.120 s\n"
+      "  bit rate  13.5 kbit/s average, no peak (under 1 s), header 105 Mbit/s, buffer 1,835,008 "
+      "bits\n"
+      "  GOPs      2, M=1 N=2, 1 to 2 frames, 1 closed (the first too), 1 broken link\n"
+      "  sequence  1 header, 0 changes\n"
+      "  end       sequence-end code\n";
+  expect_run(run_pictally_binary(folder.path(), "--info -1 g.m2v"), block + "\n", "", 0);
+  // With --demux, the container; a file that fails, its error; two files, the table's totals.
+  expect_run(run_pictally_binary(folder.path(), "--info --demux g.m2v missing.m1v g.m2v"),
+             block + "  container elementary stream, 202 bytes read\n\n" +
+                 "missing.m1v\n  error     cannot open\n\n" + block +
+                 "  container elementary stream, 202 bytes read\n\n" +
+                 "all files\n"
+                 "  files     2, 404 bytes, 1,505 to 1 of 608,256 raw\n"
+                 "  order     g.m2v, g.m2v\n",
+             "Error: Cannot open file missing.m1v.\n", 1);
+  expect_run(run_pictally_binary(folder.path(), "--info --json g.m2v"), "",
+             "Error: --info and --json cannot be combined.\n" + usage_text, 2);
 }
 
 }  // namespace

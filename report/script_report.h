@@ -14,3 +14,6 @@ std::unique_ptr<ReportWriter> make_pictures_report(Output& output);
 
 // A header line, then one CSV row per GOP of every analysed file.
 std::unique_ptr<ReportWriter> make_gops_report(Output& output);
+
+// A block of facts per file for people, then the table's totals and order.
+std::unique_ptr<ReportWriter> make_info_report(Output& output);

@@ -9,12 +9,24 @@ void add_to_window(PeakWindow& window, long long start, long long bytes) {
   // Every picture held starts within a second of the first held, so the window that starts at
   // the first holds them all; once this picture starts a second or more after the first, that
   // window is whole and the next picture's begins.
-  while (!window.pictures.empty() && start - window.pictures.front().start >= ticks_per_second) {
+  while (window.held != 0 && start - window.ring[window.first].start >= ticks_per_second) {
     window.peak = std::max(window.peak, window.bytes);
-    window.bytes -= window.pictures.front().bytes;
-    window.pictures.pop_front();
+    window.bytes -= window.ring[window.first].bytes;
+    window.first = (window.first + 1) & (window.ring.size() - 1);
+    --window.held;
   }
-  window.pictures.push_back({start, bytes});
+  if (window.held == window.ring.size()) {
+    // Full: the entries are laid out again from the start of a ring twice the size; the size
+    // stays a power of two, so a position wraps by a mask.
+    std::vector<PeakWindow::Entry> larger(std::max<std::size_t>(64, 2 * window.ring.size()));
+    for (std::size_t i = 0; i < window.held; ++i) {
+      larger[i] = window.ring[(window.first + i) & (window.ring.size() - 1)];
+    }
+    window.ring.swap(larger);
+    window.first = 0;
+  }
+  window.ring[(window.first + window.held) & (window.ring.size() - 1)] = {start, bytes};
+  ++window.held;
   window.bytes += bytes;
 }
 

@@ -2,7 +2,8 @@
 // picture's start: a window that slides over the pictures of the last second only.
 #pragma once
 
-#include <deque>
+#include <cstddef>
+#include <vector>
 
 // The pictures of the last second, in the order of their starts, and the most bytes found so far.
 struct PeakWindow {
@@ -10,8 +11,12 @@ struct PeakWindow {
     long long start = 0;  // ticks
     long long bytes = 0;
   };
-  std::deque<Entry> pictures;  // each starts within a second of the first
-  long long bytes = 0;         // the bytes of those pictures
+  // Each starts within a second of the first: a ring of `held` entries from `first`, which grows
+  // only when it is full, so to the pictures of a second.
+  std::vector<Entry> ring;
+  std::size_t first = 0;
+  std::size_t held = 0;
+  long long bytes = 0;  // the bytes of those pictures
   long long peak = 0;
 };
 

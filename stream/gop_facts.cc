@@ -6,20 +6,27 @@
 
 namespace {
 
-// The value that at least 90% of the counted items have, or -1: the most common one otherwise
-// would not describe the stream.
-long long common_value(const std::map<long long, long long>& histogram) {
+// The most common value of a histogram and how many have it, added to the items counted.
+struct Mode {
+  long long value = -1;
+  long long count = 0;
   long long total = 0;
-  long long best = -1;
-  long long best_count = 0;
-  for (const auto& [value, count] : histogram) {
-    total += count;
-    if (count > best_count) {
-      best = value;
-      best_count = count;
+  void add(long long of, long long count_of) {
+    total += count_of;
+    if (count_of > count) {
+      value = of;
+      count = count_of;
     }
   }
-  return total != 0 && best_count * 10 >= total * 9 ? best : -1;
+  // The value that at least 90% of the counted items have, or -1: the most common one otherwise
+  // would not describe the stream.
+  long long common() const { return total != 0 && count * 10 >= total * 9 ? value : -1; }
+};
+
+Mode mode_of(const std::map<long long, long long>& histogram) {
+  Mode mode;
+  for (const auto& [value, count] : histogram) mode.add(value, count);
+  return mode;
 }
 
 // Ends the open GOP before `offset`, counting its length.
@@ -89,7 +96,12 @@ void count_gop_picture(GopFacts& gops, int coding_type, int temporal_reference,
   // order, and the second field of an anchor frame shares its display_index.
   if ((coding_type == i_picture || coding_type == p_picture) && display_index >= 0) {
     if (gops.last_anchor >= 0 && display_index > gops.last_anchor) {
-      ++gops.anchor_distances[display_index - gops.last_anchor];
+      const long long distance = display_index - gops.last_anchor;
+      if (distance < 64) {
+        ++gops.near_distances[distance];
+      } else {
+        ++gops.far_distances[distance];
+      }
     }
     if (display_index != gops.last_anchor) gops.last_anchor = display_index;
   }
@@ -99,7 +111,9 @@ bool finish_gops(GopFacts& gops, long long end, GopEvent& ended) {
   const bool had = gops.open;
   if (had) end_gop(gops, end, ended);
   gops.n = gops.count < 3 ? (gops.count > 0 ? gops.first_frames : -1)
-                          : common_value(gops.middle_lengths);
-  gops.m = common_value(gops.anchor_distances);
+                          : mode_of(gops.middle_lengths).common();
+  Mode distances = mode_of(gops.far_distances);
+  for (long long d = 0; d < 64; ++d) distances.add(d, gops.near_distances[d]);
+  gops.m = distances.common();
   return had;
 }

@@ -37,7 +37,10 @@ struct GopFacts {
   long long leading_b = 0;        // B pictures of an open first GOP shown before its first I
   int first_i_reference = -1;     // temporal_reference of the first GOP's first I picture
   std::map<long long, long long> middle_lengths;  // frames of each GOP but the first and last
-  std::map<long long, long long> anchor_distances;  // frames between anchors in display order
+  // Frames between anchors in display order: most in an array, counted at every anchor without a
+  // search; the rare longer ones in a map.
+  long long near_distances[64] = {};
+  std::map<long long, long long> far_distances;
   long long last_anchor = -1;     // display_index of the last I or P picture
   long long n = -1;               // the most common length; -1 where none is common enough
   long long m = -1;               // the most common anchor distance; -1 likewise

@@ -12,7 +12,7 @@ void add_to_window(PeakWindow& window, long long start, long long bytes) {
   while (window.held != 0 && start - window.ring[window.first].start >= ticks_per_second) {
     window.peak = std::max(window.peak, window.bytes);
     window.bytes -= window.ring[window.first].bytes;
-    window.first = (window.first + 1) & (window.ring.size() - 1);
+    window.first = (window.first + 1) & window.mask;
     --window.held;
   }
   if (window.held == window.ring.size()) {
@@ -20,12 +20,13 @@ void add_to_window(PeakWindow& window, long long start, long long bytes) {
     // stays a power of two, so a position wraps by a mask.
     std::vector<PeakWindow::Entry> larger(std::max<std::size_t>(64, 2 * window.ring.size()));
     for (std::size_t i = 0; i < window.held; ++i) {
-      larger[i] = window.ring[(window.first + i) & (window.ring.size() - 1)];
+      larger[i] = window.ring[(window.first + i) & window.mask];
     }
     window.ring.swap(larger);
+    window.mask = window.ring.size() - 1;
     window.first = 0;
   }
-  window.ring[(window.first + window.held) & (window.ring.size() - 1)] = {start, bytes};
+  window.ring[(window.first + window.held) & window.mask] = {start, bytes};
   ++window.held;
   window.bytes += bytes;
 }

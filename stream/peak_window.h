@@ -14,6 +14,7 @@ struct PeakWindow {
   // Each starts within a second of the first: a ring of `held` entries from `first`, which grows
   // only when it is full, so to the pictures of a second.
   std::vector<Entry> ring;
+  std::size_t mask = 0;  // the ring's size less one; its size is a power of two
   std::size_t first = 0;
   std::size_t held = 0;
   long long bytes = 0;  // the bytes of those pictures

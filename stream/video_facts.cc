@@ -54,8 +54,9 @@ void take_sequence_extension(VideoFacts& video, const HeaderBytes& header) {
 
 void take_picture_coding(FileResult& result, const HeaderBytes& header) {
   VideoFacts& video = result.video;
-  // Only the first picture coding extension after a picture header is its own.
-  if (!video.picture_open || video.coded) return;
+  // Only the first picture coding extension after a picture header is its own; one cut short
+  // by a later code is taken after that code, and may belong to a picture before.
+  if (!video.picture_open || video.coded || header.start < result.last_picture.offset) return;
   if (!read_picture_coding(header.bytes, header.have, video.coding)) return;
   video.coded = true;
   PictureEvent& picture = result.last_picture;

@@ -250,6 +250,16 @@ TEST(pictally_scripts, a_row_per_gop_whatever_the_level) {
     expect_run(run_pictally_binary(folder.path(), std::string("--gops ") + level + "g.m2v"), rows,
                "", 0);
   }
+  // Its pictures: the two frames of the first GOP, then a pair of fields sharing one place in
+  // display order, frames before their GOP plus temporal_reference: 2 + 0.
+  expect_run(run_pictally_binary(folder.path(), "--pictures g.m2v"),
+             "file,index,offset,type,bytes,temporal_reference,structure,top_field_first,"
+             "repeat_first_field,progressive_frame,gop_index,display_index\n"
+             "g.m2v,0,30,I,40,0,frame,1,0,0,0,0\n"
+             "g.m2v,1,70,P,48,1,frame,1,0,0,0,1\n"
+             "g.m2v,2,118,I,40,0,top,0,0,0,1,2\n"
+             "g.m2v,3,158,P,40,0,bottom,0,0,0,1,2\n",
+             "", 0);
   // A stream without GOP headers has no rows; the format is one of a kind.
   folder.write("twelve.m1v", twelve_stream());
   expect_run(run_pictally_binary(folder.path(), "--gops twelve.m1v"),

@@ -299,3 +299,37 @@ TEST(video_facts, pulldown_is_repeat_first_field_alternating_in_display_order) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(video_facts, pulldown_of_a_progressive_sequence_is_repeat_first_field_on_nine_in_ten) {
+  struct Case {
+    const char* name;
+    int rate_code;
+    int repeated_of_ten;  // frames of each ten with repeat_first_field
+    bool pulldown;
+  };
+  const Case cases[] = {
+      // 24 frames/s film shown at 60000/1001 (code 7): two and three frame periods by turns.
+      {"every frame at 59.94", 7, 10, true},
+      {"nine in ten at 29.97", 4, 9, true},
+      {"eight in ten", 7, 8, false},
+      {"none", 7, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes input;
+    add_mpeg2_sequence(input, 176, 144, 2, c.rate_code, true);
+    add_timed_gop(input, false, 0, 0, 0, 0, true, false);
+    for (int i = 0; i < 20; ++i) {
+      const bool repeat = i % 10 < c.repeated_of_ten;
+      add_coded_picture(input, i == 0 ? 1 : 2, i, {frame, repeat && i % 2 == 0, repeat, true}, 40);
+    }
+    FileObserver unwatched;
+    const FileResult result = scanned(input, 64, false, unwatched);
+    EXPECT_EQ(result.video.pulldown, c.pulldown);
+    EXPECT_STREQ(field_order_name(result.video.field_order), "progressive");
+  }
+}
+
+}  // namespace

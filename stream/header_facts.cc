@@ -123,10 +123,6 @@ void take_header(HeaderFacts& facts, const HeaderBytes& header) {
   }
 }
 
-void take_header_before(HeaderFacts& facts, const HeaderBytes& header, long long end) {
-  take_header(facts, header_before(header, end));
-}
-
 bool frame_rate_of(int code, int extension_n, int extension_d, long long& numerator,
                    long long& denominator) {
   if (code < 1 || code > last_frame_rate_code) return false;

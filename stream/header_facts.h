@@ -60,9 +60,6 @@ HeaderBytes header_before(HeaderBytes header, long long end);
 // Takes in the bytes after a code that header_bytes_wanted asked for, as far as they go.
 void take_header(HeaderFacts& facts, const HeaderBytes& header);
 
-// The same, counting only the bytes before stream position `end`.
-void take_header_before(HeaderFacts& facts, const HeaderBytes& header, long long end);
-
 // The frame rate as a reduced fraction, "30000/1001" or "25/1"; empty where it is unknown or its
 // code is reserved.
 std::string frame_rate_text(const HeaderFacts& facts);

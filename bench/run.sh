@@ -36,6 +36,17 @@ if [ ! -f "$work/big.m1v" ]; then
   settle "$work/big.m1v"
 fi
 [ -f "$work/mid.m1v" ] || head -c 10485760 "$work/big.m1v" > "$work/mid.m1v"
+# big.m2v: MPEG-2 as a DVD holds it, one 72-second 720x576 interlaced stream (top field first,
+# 1800 pictures, GOPs of 12 with 2 B pictures, 5 Mbit/s, every picture with its picture coding
+# extension) written 24 times back to back: about 1 GiB and 43,200 pictures.
+if [ ! -f "$work/big.m2v" ]; then
+  ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=720x576:rate=25 \
+    -frames:v 1800 -c:v mpeg2video -flags +ilme+ildct -top 1 -g 12 -bf 2 -b:v 5000k \
+    -maxrate 5000k -bufsize 1835k -f mpeg2video -y "$work/one.m2v"
+  for _ in $(seq 24); do cat "$work/one.m2v"; done > "$work/big.m2v.part"
+  mv "$work/big.m2v.part" "$work/big.m2v"
+  settle "$work/big.m2v"
+fi
 # The same video in a program stream and a transport stream, for --demux.
 if [ ! -f "$work/big.mpg" ]; then
   ffmpeg -nostdin -hide_banner -loglevel error -i "$work/big.m1v" -c:v copy -f mpeg -y "$work/big.mpg"
@@ -61,7 +72,7 @@ pictally=$top/build/release/pictally
 bytewise=$top/build/bytewise/pictally
 
 cd "$work"
-cat big.m1v big.mpg big.ts mid.m1v small/* > /dev/null  # into the page cache
+cat big.m1v big.m2v big.mpg big.ts mid.m1v small/* > /dev/null  # into the page cache
 hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export-json times.json \
   -n cat 'cat big.m1v > /dev/null' \
   -n level3 "$pictally -3 big.m1v > /dev/null" \
@@ -74,6 +85,9 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
   -n level3-pinned "taskset -c 0,1 $pictally -3 big.m1v > report.txt" \
   -n level2-pinned "taskset -c 0,1 $pictally -2 big.m1v | cat > /dev/null" \
   -n level1 "$pictally -1 big.m1v > /dev/null" \
+  -n cat-mpeg2 'cat big.m2v > /dev/null' \
+  -n mpeg2-level3 "$pictally -3 big.m2v > report.txt" \
+  -n mpeg2-one-thread "$pictally --threads=1 -3 big.m2v > report.txt" \
   -n cat-program 'cat big.mpg > /dev/null' \
   -n cat-transport 'cat big.ts > /dev/null' \
   -n demux-program "$pictally --demux -3 big.mpg > report.txt" \
@@ -121,6 +135,12 @@ rows = [
      f"{median['check-one-thread'] * 1000:.0f} ms", f"{median['check-one-thread'] / cat:.2f}",
      f"{median['check-one-thread'] / median['one-thread']:.2f} x -3 on one thread (at most 1.5)"),
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
+    ("cat big.m2v > /dev/null (MPEG-2)", f"{median['cat-mpeg2'] * 1000:.0f} ms",
+     f"{median['cat-mpeg2'] / cat:.2f}", "-"),
+    ("pictally -3 big.m2v > report.txt", f"{median['mpeg2-level3'] * 1000:.0f} ms",
+     f"{median['mpeg2-level3'] / median['cat-mpeg2']:.2f}", "within 1.05 of the release before"),
+    ("pictally --threads=1 -3 big.m2v > report.txt", f"{median['mpeg2-one-thread'] * 1000:.0f} ms",
+     f"{median['mpeg2-one-thread'] / median['cat-mpeg2']:.2f}", "within 1.05 of the release before"),
     ("cat big.mpg > /dev/null (program stream)", f"{median['cat-program'] * 1000:.0f} ms",
      f"{median['cat-program'] / cat:.2f}", "-"),
     ("cat big.ts > /dev/null (transport stream)", f"{median['cat-transport'] * 1000:.0f} ms",

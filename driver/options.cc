@@ -19,6 +19,8 @@ constexpr FormatOption format_options[] = {
     {"--json", OutputFormat::json},
     {"--csv", OutputFormat::csv},
     {"--pictures", OutputFormat::pictures},
+    {"--gops", OutputFormat::gops},
+    {"--info", OutputFormat::info},
     {"--svg", OutputFormat::svg},
 };
 
@@ -117,6 +119,9 @@ const std::vector<LongOption> long_options = {
     {"--csv", nullptr, set_format, "a CSV header line, then one row per file"},
     {"--pictures", nullptr, set_format,
      "CSV, one row per picture: offset, type, coded size, temporal reference"},
+    {"--gops", nullptr, set_format,
+     "CSV, one row per GOP: offset, frames, pictures, flags, time code, bytes"},
+    {"--info", nullptr, set_format, "a block of facts per file, for people"},
     {"--svg", nullptr, set_format,
      "a chart of the coded size of every picture, as an SVG document"},
     {"--demux", nullptr, set_demux,

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The output formats; the text report unless a long option asks for another.
-enum class OutputFormat { text, json, csv, pictures, svg };
+enum class OutputFormat { text, json, csv, pictures, gops, info, svg };
 
 // What the long options asked for.
 struct Options {

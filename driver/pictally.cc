@@ -44,6 +44,10 @@ std::unique_ptr<ReportWriter> writer_for(OutputFormat format, bool check, Output
       return make_csv_report(output);
     case OutputFormat::pictures:
       return make_pictures_report(output);
+    case OutputFormat::gops:
+      return make_gops_report(output);
+    case OutputFormat::info:
+      return make_info_report(output);
     case OutputFormat::svg:
       return make_svg_report(output);
     case OutputFormat::text:
@@ -211,17 +215,17 @@ int run_pictally(std::vector<std::string> arguments) {
   run.check = options.check;
   run.standard_input = standard_input;
   run.report_level = line.report_level;
-  // The rows of pictures, the chart and the notes' verdict need the whole scan, whatever the
-  // switch says.
-  if (options.format == OutputFormat::pictures || options.format == OutputFormat::svg ||
-      options.check) {
+  // The rows of pictures and of GOPs, the view for people, the chart and the notes' verdict need
+  // the whole scan, whatever the switch says.
+  if (options.format == OutputFormat::pictures || options.format == OutputFormat::gops ||
+      options.format == OutputFormat::info || options.format == OutputFormat::svg || options.check) {
     run.report_level = 3;
   }
   run.threads =
       std::min(options.threads != 0 ? options.threads : default_scan_threads(), most_scan_threads);
   const std::unique_ptr<ReportWriter> writer = writer_for(options.format, options.check, output);
   writer->begin_run();
-  // The chart and the rows of pictures are written whole at the end or as they come: their
+  // The chart and the rows of pictures and GOPs are written whole at the end or as they come: their
   // files are analysed one after the other. So are all files on fewer than four processors,
   // where handing files to and fro costs more than it saves (measured on two).
   const bool side_by_side = writer->side_by_side() && run.threads >= 4;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/expected_reports.h"
 #include "tests/run_binary.h"
@@ -139,10 +140,22 @@ TEST(pictally_check, notes_in_every_format_and_the_exit_status) {
   // warning. A level-1 row holds the notes of what it read: none, as it stops at the first P and
   // B. The chart marks the note.
   const RunResult csv = run_pictally_binary(folder.path(), "--csv cut.m1v");
-  EXPECT_EQ(csv.out.substr(csv.out.size() - 11), ",true,,1,0\n");
+  // Its row: premature_end (the 17th field) true, no error, then one error note and no warning.
+  const std::string row = csv.out.substr(csv_header.size());
+  std::vector<std::string> fields;
+  for (std::size_t from = 0, comma = 0; comma != std::string::npos; from = comma + 1) {
+    comma = row.find_first_of(",\n", from);
+    if (comma != std::string::npos) fields.push_back(row.substr(from, comma - from));
+  }
+  ASSERT_EQ(fields.size(), 31u);
+  EXPECT_EQ(fields[16], "true");
+  EXPECT_EQ(fields[17], "");
+  EXPECT_EQ(fields[29], "1");
+  EXPECT_EQ(fields[30], "0");
   expect_run(run_pictally_binary(folder.path(), "--csv -1 cut.m1v"),
              csv_header +
-             "cut.m1v,CUT.M1V,,176,120,24000/1001,IPB,,,,,,,,,,false,,0,0\n",
+             // 176 / 120 = 1.467 of square pels, the one fact of level 1 beside the size and rate
+             "cut.m1v,CUT.M1V,,176,120,24000/1001,IPB,,,,,,,,,,false,,,,,,,1.467,,,,,,0,0\n",
              "", 0);
   const RunResult svg = run_pictally_binary(folder.path(), "--svg cut.m1v");
   EXPECT_NE(svg.out.find("<path class=\"note\" data-kind=\"cut_picture\" data-severity=\"error\""),

@@ -221,7 +221,7 @@ TEST(pictally_containers, a_program_not_in_the_file_is_said_and_the_run_goes_on)
              "{\"file\": \"dvd.vob\", \"error\": \"no program\"}\n",
              "Error: no program 3 in radio_first.ts.\nError: no program 3 in dvd.vob.\n", 1);
   expect_run(run_pictally_binary(folder.path(), "--csv --program=3 radio_first.ts"),
-             csv_header + "radio_first.ts,,,,,,,,,,,,,,,,,no program,,\n",
+             csv_header + "radio_first.ts,,,,,,,,,,,,,,,,,no program,,,,,,,,,,,,,\n",
              "Error: no program 3 in radio_first.ts.\n", 1);
 }
 

@@ -302,7 +302,7 @@ TEST(pictally_hostile, odd_names_in_the_formats_for_scripts) {
   const std::string fffd = "\xEF\xBF\xBD";
   expect_run(run_pictally_binary(folder.path(), "--csv " + argument),
              csv_header + "\"say \"\"hi\"\"\n" + fffd + "\x1B.m1v\",\"SAY \"\"HI\"\"\n" + fffd +
-                 "\x1B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,,0,0\n",
+                 "\x1B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,,0,0,,,,1.25,,,,,,0,0\n",
              "", 0);
   const RunResult json = run_pictally_binary(folder.path(), "--json -1 " + argument);
   const std::string start = "{\"file\": \"say \\\"hi\\\"\\n" + fffd +

@@ -19,6 +19,8 @@ const std::string long_options =
     "  --json      one JSON object per file (JSON Lines), then a summary object\n"
     "  --csv       a CSV header line, then one row per file\n"
     "  --pictures  CSV, one row per picture: offset, type, coded size, temporal reference\n"
+    "  --gops      CSV, one row per GOP: offset, frames, pictures, flags, time code, bytes\n"
+    "  --info      a block of facts per file, for people\n"
     "  --svg       a chart of the coded size of every picture, as an SVG document\n"
     "  --demux     the first video stream of a system, program or transport stream\n"
     "  --program=N with --demux, the video of a transport stream's program N\n"
@@ -69,7 +71,10 @@ TEST(pictally_scripts, command_lines_with_long_options) {
 }
 
 // 176x144 pictures of 30000/1001 (frame_rate_code 4) at the variable rate 0x3FFFF, aspect 1; every
-// GOP header closed (its 4th byte 0x40). 22 pictures take 22 x 1001 / 30000 s. It ends with its
+// GOP header closed (its 4th byte 0x40). 22 pictures take 22 x 1001 / 30000 = 0.73407 s, and
+// 1148 x 8 bits over it are 12,511 bit/s; square pels give 176 / 144 = 1.222; the header's bytes
+// E0 A0 after the bit rate hold vbv_buffer_size_value 20, 20 x 16,384 bits. GOPs of 7, 7, 7 and 1
+// frames; every temporal_reference is 64, so anchors 7 apart in display order. It ends with its
 // end code, and so holds no note.
 const std::string gops_json =
     "{\"file\": \"gops.m1v\", \"name\": \"GOPS.M1V\", \"level\": 3, \"bytes\": 1148, \"width\": "
@@ -78,12 +83,17 @@ const std::string gops_json =
     "{\"I\": 1520, \"P\": 1408, \"B\": 1520, \"overall\": 1457}, \"raw_bytes\": 1672704, "
     "\"sequence\": \"IBBPBBPIBBPBBPIBBPBBPI\", \"pattern\": \"IBBPBBP\", \"premature_end\": false, "
     "\"read_error\": null, \"end_code\": true, \"mpeg\": 1, \"frame_rate\": \"30000/1001\", "
-    "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"sequence_headers\": 1, \"gops\": 4, "
-    "\"closed_gops\": 4, \"broken_links\": 0, \"duration\": 0.7340666666666666, \"notes\": []}\n";
+    "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"profile_level\": null, \"chroma_format\": "
+    "\"4:2:0\", \"display_aspect_ratio\": 1.222, \"vbv_buffer_size\": 327680, "
+    "\"sequence_headers\": 1, \"gops\": 4, \"closed_gops\": 4, \"broken_links\": 0, "
+    "\"duration\": 0.734, \"coded_width\": 176, \"coded_height\": 144, \"frames\": 22, "
+    "\"field_pictures\": 0, \"progressive_frames\": 22, \"repeated_fields\": 0, "
+    "\"field_order\": \"progressive\", \"pulldown\": null, \"average_bit_rate\": 12511, "
+    "\"peak_bit_rate\": null, \"gop\": {\"min\": 1, \"max\": 7, \"n\": 7, \"m\": 7, "
+    "\"first_closed\": true, \"leading_b\": 0}, \"sequence_changes\": 0, \"notes\": []}\n";
 
-// 352x240, 12 pictures of 100 bytes and no end code: 12 x 1001 / 30000 s. The stream ends after
-// its last picture (index 11) at byte 12 + 12 x 100; the first picture has no slice to measure
-// the last one against, so it counts as whole.
+// 352x240, 12 pictures of 100 bytes and no end code: 12 x 1001 / 30000 = 0.4004 s, and 1212 x 8
+// bits over it 24,216 bit/s; 352 / 240 = 1.467; no GOP header.
 const std::string twelve_json =
     "{\"file\": \"twelve.m1v\", \"name\": \"TWELVE.M1V\", \"level\": 2, \"bytes\": 1212, "
     "\"width\": 352, \"height\": 240, \"pictures\": {\"I\": 1, \"P\": 3, \"B\": 8, \"D\": 0, "
@@ -91,8 +101,13 @@ const std::string twelve_json =
     "\"compression\": {\"I\": 2534, \"P\": 2534, \"B\": 2547, \"overall\": 2509}, \"raw_bytes\": "
     "3041280, \"sequence\": \"IBBPBBPBBPBB\", \"pattern\": null, \"premature_end\": true, "
     "\"read_error\": null, \"end_code\": false, \"mpeg\": 1, \"frame_rate\": \"30000/1001\", "
-    "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"sequence_headers\": 1, \"gops\": 0, "
-    "\"closed_gops\": 0, \"broken_links\": 0, \"duration\": 0.4004, \"notes\": [{\"kind\": "
+    "\"bit_rate\": null, \"aspect_ratio_code\": 1, \"profile_level\": null, \"chroma_format\": "
+    "\"4:2:0\", \"display_aspect_ratio\": 1.467, \"vbv_buffer_size\": 327680, "
+    "\"sequence_headers\": 1, \"gops\": 0, \"closed_gops\": 0, \"broken_links\": 0, "
+    "\"duration\": 0.4, \"coded_width\": 352, \"coded_height\": 240, \"frames\": 12, "
+    "\"field_pictures\": 0, \"progressive_frames\": 12, \"repeated_fields\": 0, "
+    "\"field_order\": \"progressive\", \"pulldown\": null, \"average_bit_rate\": 24216, "
+    "\"peak_bit_rate\": null, \"gop\": null, \"sequence_changes\": 0, \"notes\": [{\"kind\": "
     "\"no_end_code\", \"severity\": \"warning\", \"picture\": 11, \"offset\": 1212, \"text\": "
     "\"no sequence-end code after the last picture\"}]}\n";
 
@@ -118,11 +133,13 @@ TEST(pictally_scripts, json_lines_per_file_then_the_summary) {
              "{\"file\": \"gops.m1v\", \"name\": \"GOPS.M1V\", \"level\": 1, \"width\": 176, "
              "\"height\": 144, \"types\": \"IPB\", \"premature_end\": false, \"mpeg\": 1, "
              "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1, "
-             "\"notes\": []}\n"
+             "\"profile_level\": null, \"chroma_format\": \"4:2:0\", \"display_aspect_ratio\": "
+             "1.222, \"vbv_buffer_size\": 327680, \"notes\": []}\n"
              "{\"file\": \"twelve.m1v\", \"name\": \"TWELVE.M1V\", \"level\": 1, \"width\": 352, "
              "\"height\": 240, \"types\": \"IPB\", \"premature_end\": false, \"mpeg\": 1, "
              "\"frame_rate\": \"30000/1001\", \"bit_rate\": null, \"aspect_ratio_code\": 1, "
-             "\"notes\": []}\n",
+             "\"profile_level\": null, \"chroma_format\": \"4:2:0\", \"display_aspect_ratio\": "
+             "1.467, \"vbv_buffer_size\": 327680, \"notes\": []}\n",
              "", 0);
 }
 
@@ -172,33 +189,131 @@ TEST(pictally_scripts, csv_rows_per_file) {
   expect_run(run_pictally_binary(folder.path(), "--csv gops.m1v 'a,b.m1v' missing.m1v"),
              csv_header +
                  "gops.m1v,GOPS.M1V,1148,176,144,30000/1001,IPB,22,4,6,12,200,324,600,1457,"
-                 "IBBPBBP,false,,0,0\n"
-                 "\"a,b.m1v\",\"A,B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,,0,0\n"
-                 "missing.m1v,,,,,,,,,,,,,,,,,cannot open,,\n",
+                 "IBBPBBP,false,,22,0.734,progressive,,,1.222,12511,,7,7,7,0,0\n"
+                 "\"a,b.m1v\",\"A,B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,,0,0,,,,"
+                 "1.25,,,,,,0,0\n"
+                 "missing.m1v,,,,,,,,,,,,,,,,,cannot open,,,,,,,,,,,,,\n",
              "Error: Cannot open file missing.m1v.\n", 1);
-  // Level 1: no counts, bytes, compression or pattern.
+  // Level 1: no counts, bytes, compression or pattern; of the facts only the first sequence
+  // header's.
   expect_run(run_pictally_binary(folder.path(), "--csv -1 gops.m1v"),
-             csv_header + "gops.m1v,GOPS.M1V,,176,144,30000/1001,IPB,,,,,,,,,,false,,0,0\n", "", 0);
+             csv_header + "gops.m1v,GOPS.M1V,,176,144,30000/1001,IPB,,,,,,,,,,false,,,,,,,1.222,,,,,,0,0\n",
+             "", 0);
 }
 
 TEST(pictally_scripts, a_row_per_picture_whatever_the_level) {
   ScratchFolder folder;
   // Pictures of 100 bytes after a 12-byte sequence header, coding types 1, 0, 4, 7 and 2; each
   // header's bytes are 0x10 and type << 3 | 4, so temporal_reference is 0x10 << 2 = 64. No end
-  // code: the last picture runs to the end, 4 bytes short.
+  // code: the last picture runs to the end, 4 bytes short. MPEG-1 pictures are progressive frames,
+  // and without a GOP header they belong to none and have no place in display order.
   folder.write("odd.m1v", as_string(pictures_stream(352, 240, "I047P")));
   const std::string rows =
-      "file,index,offset,type,bytes,temporal_reference\n"
-      "odd.m1v,0,12,I,100,64\n"
-      "odd.m1v,1,112,?,100,64\n"
-      "odd.m1v,2,212,D,100,64\n"
-      "odd.m1v,3,312,?,100,64\n"
-      "odd.m1v,4,412,P,96,64\n";
+      "file,index,offset,type,bytes,temporal_reference,structure,top_field_first,"
+      "repeat_first_field,progressive_frame,gop_index,display_index\n"
+      "odd.m1v,0,12,I,100,64,frame,0,0,1,-1,\n"
+      "odd.m1v,1,112,?,100,64,frame,0,0,1,-1,\n"
+      "odd.m1v,2,212,D,100,64,frame,0,0,1,-1,\n"
+      "odd.m1v,3,312,?,100,64,frame,0,0,1,-1,\n"
+      "odd.m1v,4,412,P,96,64,frame,0,0,1,-1,\n";
   for (const char* level : {"", "-1 ", "-2 "}) {
     SCOPED_TRACE(level);
     expect_run(run_pictally_binary(folder.path(), std::string("--pictures ") + level + "odd.m1v"),
                rows, "Error: Premature EOF in ODD.M1V.\n", 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An MPEG-2 sequence header and extension (22 bytes); a closed GOP with the drop-frame time code
+// 01:02:03;04 and two top-first interlaced frame pictures of 40 bytes (8 + 80 bytes to the next
+// GOP header); a GOP with broken_link and 00:00:00:02 whose two fields of opposite parity, top
+// first, make one frame, then the end code (8 + 80 + 4 bytes to the end of the scan).
+std::string two_gops_stream() {
+  Bytes stream;
+  add_mpeg2_sequence(stream, 176, 144, 2, 3, false);
+  add_timed_gop(stream, true, 1, 2, 3, 4, true, false);
+  add_coded_picture(stream, 1, 0, {3, true, false, false}, 40);
+  add_coded_picture(stream, 2, 1, {3, true, false, false}, 40);
+  add_timed_gop(stream, false, 0, 0, 0, 2, false, true);
+  add_coded_picture(stream, 1, 0, {1, false, false, false}, 40);
+  add_coded_picture(stream, 2, 0, {2, false, false, false}, 40);
+  add_sequence_end(stream);
+  return as_string(stream);
+}
+
+TEST(pictally_scripts, a_row_per_gop_whatever_the_level) {
+  ScratchFolder folder;
+  folder.write("g.m2v", two_gops_stream());
+  const std::string rows =
+      "file,index,offset,frames,pictures,closed,broken_link,time_code,bytes,I,P,B\n"
+      "g.m2v,0,22,2,2,1,0,01:02:03;04,88,1,1,0\n"
+      "g.m2v,1,110,1,2,0,1,00:00:00:02,92,1,1,0\n";
+  for (const char* level : {"", "-1 ", "-2 "}) {
+    SCOPED_TRACE(level);
+    expect_run(run_pictally_binary(folder.path(), std::string("--gops ") + level + "g.m2v"), rows,
+               "", 0);
+  }
+  // Its pictures: the two frames of the first GOP, then a pair of fields sharing one place in
+  // display order, frames before their GOP plus temporal_reference: 2 + 0.
+  expect_run(run_pictally_binary(folder.path(), "--pictures g.m2v"),
+             "file,index,offset,type,bytes,temporal_reference,structure,top_field_first,"
+             "repeat_first_field,progressive_frame,gop_index,display_index\n"
+             "g.m2v,0,30,I,40,0,frame,1,0,0,0,0\n"
+             "g.m2v,1,70,P,48,1,frame,1,0,0,0,1\n"
+             "g.m2v,2,118,I,40,0,top,0,0,0,1,2\n"
+             "g.m2v,3,158,P,40,0,bottom,0,0,0,1,2\n",
+             "", 0);
+  // A stream without GOP headers has no rows; the format is one of a kind.
+  folder.write("twelve.m1v", twelve_stream());
+  expect_run(run_pictally_binary(folder.path(), "--gops twelve.m1v"),
+             "file,index,offset,frames,pictures,closed,broken_link,time_code,bytes,I,P,B\n",
+             "Error: Premature EOF in TWELVE.M1V.\n", 1);
+  expect_run(run_pictally_binary(folder.path(), "--gops --pictures g.m2v"), "",
+             "Error: --gops and --pictures cannot be combined.\n" + usage_text, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(pictally_scripts, a_block_of_facts_per_file_for_people) {
+  ScratchFolder folder;
+  // The stream of the GOP rows above: 22 + 88 + 92 = 202 bytes. Four pictures (I 2, P 2) in three
+  // frames, two interlaced top-first frames and a top-first pair of fields: 2 + 2 + 1 + 1 fields
+  // of 1/50 s, 0.12 s, and 202 x 8 bits over it 13,467 bit/s. Raw 176 x 144 x 4 x 3 = 304,128
+  // bytes, 1,505 to 1; the I pictures 40 + 40 bytes (152,064 raw, 1,900 to 1), the P 48 (with the
+  // GOP header after it) + 40 (1,728 to 1). Two GOPs, of 2 frames and 1: N is the first's; the
+  // anchors 0, 1 and 2 in display order are 1 apart. bit_rate_value 0x3FFFF x 400 bit/s,
+  // vbv_buffer_size_value 112 x 16,384 bits.
+  folder.write("g.m2v", two_gops_stream());
+  const std::string block =
+      "g.m2v\n"
+      "  video     MPEG-2 Main@Main, 176x144, 4:2:0, display 1.333 (4:3)\n"
+      "  pictures  4 (I 2, P 2, B 0) in 3 frames, interlaced, top field first\n"
+      "  fields    2 field pictures, 0 progressive frames, 0 with a repeated field\n"
+      "  coded     202 bytes, 1,505 to 1 of 304,128 raw; I 80 (1,900 to 1), P 88 (1,728 to 1)\n"
+      "  pattern   none found\n"
+      "  time      25 frames/s, 0.120 s\n"
+      "  bit rate  13.5 kbit/s average, no peak (under 1 s), header 105 Mbit/s, buffer 1,835,008 "
+      "bits\n"
+      "  GOPs      2, M=1 N=2, 1 to 2 frames, 1 closed (the first too), 1 broken link\n"
+      "  sequence  1 header, 0 changes\n"
+      "  end       sequence-end code\n";
+  expect_run(run_pictally_binary(folder.path(), "--info -1 g.m2v"), block + "\n", "", 0);
+  // With --demux, the container; a file that fails, its error; two files, the table's totals.
+  expect_run(run_pictally_binary(folder.path(), "--info --demux g.m2v missing.m1v g.m2v"),
+             block + "  container elementary stream, 202 bytes read\n\n" +
+                 "missing.m1v\n  error     cannot open\n\n" + block +
+                 "  container elementary stream, 202 bytes read\n\n" +
+                 "all files\n"
+                 "  files     2, 404 bytes, 1,505 to 1 of 608,256 raw\n"
+                 "  order     g.m2v, g.m2v\n",
+             "Error: Cannot open file missing.m1v.\n", 1);
+  expect_run(run_pictally_binary(folder.path(), "--info --json g.m2v"), "",
+             "Error: --info and --json cannot be combined.\n" + usage_text, 2);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the decoder report, and names that must stay well-formed XML.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -104,6 +106,77 @@ TEST(pictally_svg, more_than_2000_pictures_become_columns_covering_each_picture_
     next = std::stoll(attribute(chart.out, at, "data-last")) + 1;
   }
   EXPECT_EQ(next, 4501);
+  // The legend tells what a column holds: 4,501 pictures in columns of 3.
+  EXPECT_NE(chart.out.find(">Each column holds 3 pictures: the pale bar of a type reaches its "
+                           "largest, the solid mark is its mean."),
+            std::string::npos);
+}
+
+// The number in the element that starts at `at`, attribute `name`.
+double number_in(const std::string& svg, std::size_t at, const std::string& name) {
+  return std::stod(attribute(svg, at, name));
+}
+
+TEST(pictally_svg, mpeg2_in_time_with_the_bit_rate_of_each_second) {
+  ScratchFolder folder;
+  // A progressive MPEG-2 sequence at 25 frames/s: 25 pictures of 200 bytes, then 25 of 100 (the
+  // last running on through the end code), each shown for a frame period: 2 s, 40,000 bits in the first second
+  // and 20,000 in the second, on an axis of kbit/s up to 40.
+  Bytes stream;
+  add_mpeg2_sequence(stream, 64, 64, 2, 3, true);
+  for (int i = 0; i < 50; ++i) {
+    add_coded_picture(stream, i % 10 == 0 ? 1 : 2, i % 10, {3, false, false, true},
+                      i < 25 ? 200 : 100);
+  }
+  add_sequence_end(stream);
+  folder.write("rate.m2v", as_string(stream));
+  const RunResult chart = run_pictally_binary(folder.path(), "--svg rate.m2v");
+  EXPECT_EQ(chart.err, "");
+  const std::string& svg = chart.out;
+  ASSERT_NE(svg.find(">time, each picture from when those before it have been shown</text>"),
+            std::string::npos);
+  const std::size_t zero = svg.find("text-anchor=\"middle\">0 s</text>");
+  const std::size_t two = svg.find("text-anchor=\"middle\">2 s</text>");
+  ASSERT_NE(zero, std::string::npos);
+  ASSERT_NE(two, std::string::npos);
+  const double x0 = number_in(svg, svg.rfind("<text", zero), "x");
+  const double x2 = number_in(svg, svg.rfind("<text", two), "x");
+  const std::size_t axis = svg.find("<g class=\"bitrate-axis\"");
+  ASSERT_NE(axis, std::string::npos);
+  const double bottom = number_in(svg, svg.find("<line", axis), "y1");
+  EXPECT_NE(svg.find(">40</text>", axis), std::string::npos);
+  EXPECT_NE(svg.find(">kbit/s</text>", axis), std::string::npos);
+  const std::vector<std::size_t> paths = elements(svg, "<path class=\"bitrate\"");
+  ASSERT_EQ(paths.size(), 1u);
+  double x[2] = {};
+  double y[2] = {};
+  ASSERT_EQ(std::sscanf(attribute(svg, paths[0], "d").c_str(), "M%lf %lf L%lf %lf", &x[0], &y[0],
+                        &x[1], &y[1]),
+            4);
+  // Each second's point at its middle, a quarter and three quarters along; the first twice as
+  // high above the axis as the second.
+  EXPECT_NEAR(x[0], x0 + (x2 - x0) / 4, 0.2);
+  EXPECT_NEAR(x[1], x0 + (x2 - x0) * 3 / 4, 0.2);
+  EXPECT_NEAR(bottom - y[0], 2 * (bottom - y[1]), 0.2);
+  EXPECT_GT(bottom - y[1], 1);
+}
+
+TEST(pictally_svg, a_title_too_long_is_shortened_inside_the_width) {
+  ScratchFolder folder;
+  const std::string name = std::string(150, 'w') + ".m1v";
+  folder.write(name, no_pictures_stream());
+  const RunResult chart = run_pictally_binary(folder.path(), "--svg " + name);
+  const std::size_t bold = chart.out.find("font-weight=\"bold\">");
+  ASSERT_NE(bold, std::string::npos);
+  const std::size_t from = chart.out.find('>', bold) + 1;
+  const std::string title = chart.out.substr(from, chart.out.find("</text>", from) - from);
+  // W is the widest letter: 16 px bold, 7/12 of the size and a tenth more a character, between
+  // the left edge of the plot (72) and 8 px before the right edge of the chart (960).
+  ASSERT_GE(title.size(), 4u);
+  EXPECT_EQ(title.substr(title.size() - 3), "\xE2\x80\xA6");
+  const double characters = static_cast<double>(title.size() - 3 + 1);
+  EXPECT_LE(characters * 16 * 7 / 12 * 1.1, 960 - 8 - 72);
+  EXPECT_EQ(title.substr(0, 10), "WWWWWWWWWW");
 }
 
 TEST(pictally_svg, a_run_without_a_chart_is_still_a_document_and_a_usage_error_is_none) {

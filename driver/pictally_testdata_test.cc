@@ -129,12 +129,12 @@ TEST(pictally_testdata, the_formats_for_scripts_agree_with_the_text_report_and_t
     int mpeg;
     const char* gops;         // the GOP headers, and those whose 4th byte after the code has
     const char* closed_gops;  // bit 0x40 (closed_gop) set, counted by hand in a hex dump
-    const char* duration;     // pictures / frame rate, by hand
+    const char* duration;     // pictures / frame rate, by hand (mpeg2.m2v: progressive frames)
   };
   const Case cases[] = {
       {"bars.m1v", 1, "6", "1", "2"},     {"mandel.m1v", 1, "5", "1", "3"},
       {"testsrc.m1v", 1, "6", "1", "2"},  {"closed.m1v", 1, "5", "5", "2.002"},
-      {"mpeg2.m2v", 2, "5", "1", "null"},
+      {"mpeg2.m2v", 2, "5", "1", "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -240,13 +240,15 @@ TEST(pictally_testdata, the_formats_for_scripts_agree_with_the_text_report_and_t
     std::istringstream lines(pictures.out);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "file,index,offset,type,bytes,temporal_reference");
+    EXPECT_EQ(line,
+              "file,index,offset,type,bytes,temporal_reference,structure,top_field_first,"
+              "repeat_first_field,progressive_frame,gop_index,display_index");
     std::map<std::string, long long> sums;
     std::string types;
     long long index = 0;
     while (std::getline(lines, line)) {
       const std::vector<std::string> f = csv_fields(line);
-      ASSERT_EQ(f.size(), 6u) << line;
+      ASSERT_EQ(f.size(), 12u) << line;
       EXPECT_EQ(f[0], path);
       EXPECT_EQ(f[1], std::to_string(index++));
       const std::size_t offset = std::stoull(f[2]);
@@ -355,7 +357,7 @@ TEST(pictally_testdata, a_container_read_without_demux_is_pointed_to_it_in_every
     expect_run(run_pictally_binary(folder.path(), "--json " + name),
                "{\"file\": \"" + name + "\", \"error\": \"not a video stream\"}\n", lines, 1);
     expect_run(run_pictally_binary(folder.path(), "--csv -2 " + name),
-               csv_header + name + ",,,,,,,,,,,,,,,,,not a video stream,,\n", lines, 1);
+               csv_header + name + ",,,,,,,,,,,,,,,,,not a video stream,,,,,,,,,,,,,\n", lines, 1);
     // Standard input, read as it comes, is told the same.
     expect_run(run_pictally_binary_on_input(folder.path(), "-2 -", name), "",
                "Error: - is not a valid MPEG video stream.\n" + demux_hint(c.kind), 1);
@@ -396,6 +398,154 @@ TEST(pictally_testdata, no_pointer_to_demux_for_a_cut_container_or_video_past_th
   ASSERT_TRUE(
       read_json(run_pictally_binary(folder.path(), "--json --demux -1 late.ts").out, object));
   EXPECT_EQ(object["types"], "IPB");
+}
+
+// A picture as libmpeg2's parser prints it (mpeg2dec/*.txt): "PICTURE B PROG fields 3 TFF
+// time_ref 1".
+struct ParsedPicture {
+  std::string type;
+  bool progressive = false;
+  int fields = 0;
+  bool top_first = false;
+  std::string reference;
+};
+
+std::vector<ParsedPicture> parser_pictures(const std::string& stem) {
+  std::ifstream in(testdata / "mpeg2dec" / (stem + ".txt"));
+  EXPECT_TRUE(in) << stem;
+  std::vector<ParsedPicture> pictures;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    ParsedPicture picture;
+    std::string word;
+    words >> word >> picture.type;
+    while (words >> word) {
+      if (word == "PROG") picture.progressive = true;
+      if (word == "TFF") picture.top_first = true;
+      if (word == "fields") words >> picture.fields;
+      if (word == "time_ref") words >> picture.reference;
+    }
+    pictures.push_back(picture);
+  }
+  return pictures;
+}
+
+TEST(pictally_testdata, the_facts_of_mpeg2_streams_agree_with_the_peers) {
+  struct Case {
+    const char* file;
+    const char* profile_level;  // MediaInfo's Format_Profile, ffprobe's profile and level
+    const char* chroma_format;  // MediaInfo's ChromaSubsampling
+    const char* aspect;         // MediaInfo's DisplayAspectRatio, pel_aspect.m1v by hand
+    const char* field_order;    // ffprobe's, pel_aspect.m1v (MPEG-1) by hand
+    const char* frames;         // MediaInfo's FrameCount
+    const char* pulldown;       // MediaInfo's ScanOrder "2:3 Pulldown"
+    const char* gop_n;          // MediaInfo's N=, else by hand from the GOP headers
+    const char* gop_m;          // MediaInfo's M=, else by hand from the types
+    const char* duration;       // the fields libmpeg2 shows, by the frame rate, by hand
+  };
+  const Case cases[] = {
+      {"top_first.m2v", "Main@Main", "4:2:0", "1.222", "tt", "30", "null", "12",
+       "3", "1.2"},
+      {"bottom_first.m2v", "Main@Main", "4:2:0", "1.222", "bb", "30", "null",
+       "12", "3", "1.2"},
+      {"wide.m2v", "Main@Main", "4:2:0", "1.778", "progressive", "30", "null",
+       "12", "3", "1.2"},
+      {"cinema.m2v", "Main@Main", "4:2:0", "2.21", "progressive", "30", "null",
+       "12", "3", "1.2"},
+      {"chroma422.m2v", "4:2:2@Main", "4:2:2", "1.222", "progressive", "30",
+       "null", "12", "3", "1.2"},
+      // (176 / 144) / 0.9157, pel_aspect_ratio code 8: ffprobe's 1958:1467 too; MediaInfo 1.304
+      {"pel_aspect.m1v", "null", "4:2:0", "1.335", "progressive", "30", "null", "12",
+       "3", "1.2"},
+      // 96 frames, 48 of them with a third field: 240 fields of 1001/60000 s; MediaInfo 3.203 s
+      {"pulldown.m2v", "Main@Main", "4:2:0", "0.733", "progressive", "96",
+       "2:3", "15", "1", "4.004"},
+      {"mpeg2.m2v", "Main@Main", "4:2:0", "1.333", "progressive", "50", "null",
+       "12", "3", "2"},
+      // libmpeg2's parser read the stream ffmpeg extracts (its own demultiplexer loses pictures)
+      {"containers/pal_dvd.vob", "Main@Main", "4:2:0", "1.778", "tt", "30", "null",
+       "15", "3", "1.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (testdata / c.file).string();
+    const std::string stem = std::filesystem::path(c.file).stem().string();
+    const ScratchFolder folder;
+    const RunResult json = run_pictally_binary(folder.path(), "--demux --json '" + path + "'");
+    JsonTable object;
+    ASSERT_TRUE(read_json(json.out, object)) << json.out;
+    EXPECT_EQ(object["profile_level"], c.profile_level);
+    EXPECT_EQ(object["chroma_format"], c.chroma_format);
+    EXPECT_EQ(object["display_aspect_ratio"], c.aspect);
+    EXPECT_EQ(object["field_order"], c.field_order);
+    EXPECT_EQ(object["frames"], c.frames);
+    EXPECT_EQ(object["pulldown"], c.pulldown);
+    EXPECT_EQ(object["gop.n"], c.gop_n);
+    EXPECT_EQ(object["gop.m"], c.gop_m);
+    EXPECT_EQ(object["duration"], c.duration);
+    EXPECT_EQ(object["field_pictures"], "0");
+
+    // Each picture's flags against libmpeg2's parser, in bitstream order.
+    const std::vector<ParsedPicture> parsed = parser_pictures(stem);
+    const RunResult pictures =
+        run_pictally_binary(folder.path(), "--demux --pictures '" + path + "'");
+    std::istringstream lines(pictures.out);
+    std::string line;
+    std::getline(lines, line);
+    std::size_t index = 0;
+    long long progressive = 0;
+    long long repeated = 0;
+    while (std::getline(lines, line)) {
+      const std::vector<std::string> f = csv_fields(line);
+      ASSERT_EQ(f.size(), 12u) << line;
+      ASSERT_LT(index, parsed.size());
+      const ParsedPicture& p = parsed[index++];
+      SCOPED_TRACE(line);
+      EXPECT_EQ(f[3], p.type);
+      EXPECT_EQ(f[5], p.reference);
+      EXPECT_EQ(f[6], "frame");
+      EXPECT_EQ(f[7], p.top_first ? "1" : "0");
+      EXPECT_EQ(f[8], p.fields == 3 ? "1" : "0");
+      EXPECT_EQ(f[9], p.progressive ? "1" : "0");
+      progressive += p.progressive;
+      repeated += p.fields == 3;
+    }
+    EXPECT_EQ(index, parsed.size());
+    EXPECT_EQ(object["progressive_frames"], std::to_string(progressive));
+    EXPECT_EQ(object["repeated_fields"], std::to_string(repeated));
+
+    // The rows of GOPs: each offset at a GOP header of the video (the first at the first GOP
+    // header, which every stream here has before its first picture), their frames, pictures and
+    // bytes adding up to the stream's, and one row for each GOP header.
+    const RunResult gops = run_pictally_binary(folder.path(), "--demux --gops '" + path + "'");
+    const std::string video = read_file(testdata / c.file);
+    std::istringstream gop_lines(gops.out);
+    std::getline(gop_lines, line);
+    EXPECT_EQ(line, "file,index,offset,frames,pictures,closed,broken_link,time_code,bytes,I,P,B");
+    long long frames = 0;
+    long long gop_pictures = 0;
+    long long gop_bytes = 0;
+    long long rows = 0;
+    long long first_offset = -1;
+    while (std::getline(gop_lines, line)) {
+      const std::vector<std::string> f = csv_fields(line);
+      ASSERT_EQ(f.size(), 12u) << line;
+      EXPECT_EQ(f[1], std::to_string(rows++));
+      if (first_offset < 0) first_offset = std::stoll(f[2]);
+      if (object["container"] == "elementary") {
+        EXPECT_EQ(video.substr(std::stoull(f[2]), 4), std::string("\0\0\1\xB8", 4)) << line;
+      }
+      frames += std::stoll(f[3]);
+      gop_pictures += std::stoll(f[4]);
+      gop_bytes += std::stoll(f[8]);
+      EXPECT_EQ(std::stoll(f[4]), std::stoll(f[9]) + std::stoll(f[10]) + std::stoll(f[11]));
+    }
+    EXPECT_EQ(std::to_string(rows), object["gops"]);
+    EXPECT_EQ(std::to_string(frames), object["frames"]);
+    EXPECT_EQ(std::to_string(gop_pictures), object["pictures.total"]);
+    EXPECT_EQ(gop_bytes + first_offset, std::stoll(object["bytes"]));
+  }
 }
 
 }  // namespace

@@ -36,6 +36,33 @@ std::string large_stream(int pictures, int end_at) {
   return as_string(stream);
 }
 
+// About 9 MiB of MPEG-2 as a DVD holds it: interlaced, top field first, GOPs of 12 (I B B P ...)
+// with time codes, some of them closed; a pair of field pictures now and then, a repeated field
+// now and then, and a second sequence header at every tenth GOP. No end code.
+std::string large_mpeg2_stream(int pictures) {
+  std::mt19937 random(1818);
+  Bytes stream;
+  add_mpeg2_sequence(stream, 720, 576, 3, 3, false);
+  for (int i = 0; i < pictures; ++i) {
+    if (i % 12 == 0) {
+      if (i % 120 == 0 && i != 0) add_mpeg2_sequence(stream, 720, 576, 3, 3, false);
+      add_timed_gop(stream, false, 0, i / 1500, i / 25 % 60, i % 25, random() % 4 == 0, false);
+    }
+    // In bitstream order I P B B P B B ...: temporal_reference 0 3 1 2 6 4 5 ...
+    const int k = i % 12;
+    const int type = k == 0 ? 1 : k % 3 == 1 ? 2 : 3;
+    const int reference = k == 0 ? 0 : k % 3 == 1 ? k + 2 : k - 1;
+    const int size = 1500 + static_cast<int>(random() % 3000);
+    if (random() % 20 == 0) {
+      add_coded_picture(stream, type, reference, {1, false, false, false}, size / 2);
+      add_coded_picture(stream, type == 1 ? 2 : type, reference, {2, false, false, false}, size / 2);
+    } else {
+      add_coded_picture(stream, type, reference, {3, true, random() % 10 == 0, false}, size);
+    }
+  }
+  return as_string(stream);
+}
+
 // Runs `options` and `files` with one thread and then with each of `threads`, standard output
 // and standard error merged, and expects the same bytes and status every time.
 void expect_as_one_thread(const ScratchFolder& folder, const std::string& options,
@@ -55,11 +82,12 @@ TEST(pictally_threads, large_files_read_by_threads_as_by_one) {
   folder.write("ends.m1v", large_stream(3500, 3000));
   folder.write("cut.m1v", large_stream(3000, -1));
   folder.write("small.m1v", twelve_stream());
-  for (const char* options :
-       {"-2", "-3", "-1", "--json", "--csv", "--pictures", "--svg", "--check", "--json --check"}) {
+  folder.write("dvd.m2v", large_mpeg2_stream(3000));
+  for (const char* options : {"-2", "-3", "-1", "--json", "--csv", "--pictures", "--gops", "--info",
+                              "--svg", "--check", "--json --check"}) {
     // Far more threads than a scan is given, or than an int holds: the scan's most.
     expect_as_one_thread(
-        folder, options, " ends.m1v small.m1v missing.m1v cut.m1v",
+        folder, options, " ends.m1v small.m1v missing.m1v cut.m1v dvd.m2v",
         {"--threads=2 ", "--threads=7 ", "", "--threads=999999999 ", "--threads=99999999999 "});
   }
 }

@@ -5,6 +5,7 @@
 #include "report/error_lines.h"
 #include "report/escape.h"
 #include "report/output.h"
+#include "report/csv_run_writer.h"
 #include "report/script_report.h"
 
 namespace {
@@ -13,7 +14,9 @@ void csv_begin_run(Sink& sink) {
   report_printf(
       sink,
       "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
-      "compression,pattern,premature_end,error,error_notes,warning_notes\n");
+      "compression,pattern,premature_end,error,frames,duration,field_order,pulldown,profile_level,"
+      "display_aspect_ratio,average_bit_rate,peak_bit_rate,gop_n,gop_m,gop_max,error_notes,"
+      "warning_notes\n");
 }
 
 // Appends a field to a row, after a comma unless it is the first.
@@ -41,6 +44,21 @@ void csv_end_file(Sink& sink, const FileResult& result) {
   add_field(row, counted ? script_pattern(stats) : "");
   add_field(row, result.end == FileEnd::premature_end ? "true" : "false");
   add_field(row, failure_text(result.end));
+  const VideoFacts& video = result.video;
+  const GopFacts& gops = video.gops;
+  const auto known = [&](long long value) { return counted && value >= 0 ? std::to_string(value) : ""; };
+  add_field(row, count(video.frames));
+  add_field(row, counted ? duration_text(result) : "");
+  add_field(row, counted ? field_order_name(video.field_order) : "");
+  add_field(row, counted && video.pulldown ? "2:3" : "");
+  add_field(row, csv_field(profile_level_text(result.facts)));
+  add_field(row, thousandths_text(
+                     display_aspect_thousandths(result.width, result.height, result.facts)));
+  add_field(row, known(video.average_bit_rate));
+  add_field(row, known(video.peak_bit_rate));
+  add_field(row, known(gops.n));
+  add_field(row, known(gops.m));
+  add_field(row, known(gops.count != 0 ? gops.max_frames : -1));
   add_field(row, std::to_string(count_notes(result, Severity::error)));
   add_field(row, std::to_string(count_notes(result, Severity::warning)));
   report_printf(sink, "%s\n", row.c_str());
@@ -48,21 +66,31 @@ void csv_end_file(Sink& sink, const FileResult& result) {
 }
 
 void csv_failed_file(Sink& sink, const FileResult& result) {
-  report_printf(sink, "%s,,,,,,,,,,,,,,,,,%s,,\n", csv_field(result.file).c_str(),
+  // The file, 16 empty fields, the failure, the 11 empty fields of the facts and the 2 of the notes.
+  report_printf(sink, "%s,,,,,,,,,,,,,,,,,%s,,,,,,,,,,,,,\n", csv_field(result.file).c_str(),
                 failure_text(result.end));
   write_error_lines(sink, result);
 }
 
 void pictures_begin_run(Sink& sink) {
-  report_printf(sink, "file,index,offset,type,bytes,temporal_reference\n");
+  report_printf(sink,
+                "file,index,offset,type,bytes,temporal_reference,structure,top_field_first,"
+                "repeat_first_field,progressive_frame,gop_index,display_index\n");
 }
 
 void pictures_row(Sink& sink, const FileResult& result, const PictureEvent& picture,
                   long long bytes) {
   const std::string reference =
       picture.temporal_reference < 0 ? "" : std::to_string(picture.temporal_reference);
-  report_printf(sink, "%s,%lld,%lld,%c,%lld,%s\n", csv_field(result.file).c_str(), picture.index,
-                picture.offset, script_letter(picture.coding_type), bytes, reference.c_str());
+  static const char* const structures[4] = {"", "top", "bottom", "frame"};
+  const std::string display =
+      picture.display_index < 0 ? "" : std::to_string(picture.display_index);
+  report_printf(sink, "%s,%lld,%lld,%c,%lld,%s,%s,%d,%d,%d,%lld,%s\n",
+                csv_field(result.file).c_str(), picture.index, picture.offset,
+                script_letter(picture.coding_type), bytes, reference.c_str(),
+                structures[picture.structure & 3], picture.top_field_first,
+                picture.repeat_first_field, picture.progressive_frame, picture.gop_index,
+                display.c_str());
 }
 
 // The row of one file.
@@ -82,27 +110,9 @@ struct PicturesFileWriter : FileWriter {
   void end_file(const FileResult& result) override { write_error_lines(sink, result); }
 };
 
-// A writer of CSV: its header line when the run begins, then what each file's writer writes.
-template <typename File, void (*header)(Sink&)>
-struct CsvRunWriter : ReportWriter {
-  using ReportWriter::ReportWriter;
-  void begin_run() override {
-    Sink sink = run_sink();
-    header(sink);
-  }
-  std::unique_ptr<FileWriter> file_writer(Sink sink) override {
-    return std::make_unique<File>(sink);
-  }
-};
-
 using CsvWriter = CsvRunWriter<CsvFileWriter, csv_begin_run>;
 
-struct PicturesWriter : CsvRunWriter<PicturesFileWriter, pictures_begin_run> {
-  using CsvRunWriter::CsvRunWriter;
-  // A row a picture is written as it comes, never held back: a file ahead of its turn would
-  // hold all of them.
-  bool side_by_side() const override { return false; }
-};
+using PicturesWriter = CsvRowsWriter<PicturesFileWriter, pictures_begin_run>;
 
 }  // namespace
 

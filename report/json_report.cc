@@ -1,5 +1,4 @@
 // JSON Lines: one object per file, in argument order, and the summary of the table.
-#include <charconv>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -34,36 +33,61 @@ std::string null_or(bool known, long long value) {
   return known ? std::to_string(value) : "null";
 }
 
-// Seconds as a JSON number, in the fewest digits that read back as the same double.
-std::string seconds_text(double seconds) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, seconds);
-  return std::string(text, result.ptr);
+// A text as a JSON string, or null where it is empty.
+std::string string_or_null(const std::string& text) {
+  return text.empty() ? "null" : json_string(text);
+}
+
+// A number already written as text, or null where it is empty.
+std::string number_or_null(const std::string& text) {
+  return text.empty() ? "null" : text;
+}
+
+// The GOPs' lengths in frames, and what they have in common; null without a GOP header.
+std::string gop_text(const GopFacts& gops) {
+  if (gops.count == 0) return "null";
+  JsonObject gop;
+  gop.add("min", gops.min_frames);
+  gop.add("max", gops.max_frames);
+  gop.add("n", null_or(gops.n >= 0, gops.n));
+  gop.add("m", null_or(gops.m >= 0, gops.m));
+  gop.add_flag("first_closed", gops.first_closed);
+  gop.add("leading_b", gops.leading_b);
+  return gop.close();
 }
 
 void add_facts(JsonObject& object, const FileResult& result, bool counts) {
   const HeaderFacts& facts = result.facts;
-  const std::string rate = frame_rate_text(facts);
   const long long bits = bit_rate(facts);
+  const long long buffer = vbv_buffer_size(facts);
   object.add("mpeg", facts.mpeg);
-  object.add("frame_rate", rate.empty() ? "null" : json_string(rate));
+  object.add("frame_rate", string_or_null(frame_rate_text(facts)));
   object.add("bit_rate", null_or(bits >= 0, bits));
   object.add("aspect_ratio_code", null_or(facts.aspect_ratio_code >= 0, facts.aspect_ratio_code));
+  object.add("profile_level", string_or_null(profile_level_text(facts)));
+  object.add("chroma_format", string_or_null(chroma_format_text(facts)));
+  object.add("display_aspect_ratio", number_or_null(thousandths_text(display_aspect_thousandths(
+                                         result.width, result.height, facts))));
+  object.add("vbv_buffer_size", null_or(buffer >= 0, buffer));
   if (!counts) return;
+  const VideoFacts& video = result.video;
   object.add("sequence_headers", facts.sequence_headers);
   object.add("gops", facts.gops);
   object.add("closed_gops", facts.closed_gops);
   object.add("broken_links", facts.broken_links);
-  // Field pictures and repeated fields make an MPEG-2 picture count no measure of time.
-  long long numerator = 0;
-  long long denominator = 0;
-  if (facts.mpeg == 1 && frame_rate(facts, numerator, denominator)) {
-    const double seconds = static_cast<double>(result.stream_stats.total_pictures) *
-                           static_cast<double>(denominator) / static_cast<double>(numerator);
-    object.add("duration", seconds_text(seconds));
-  } else {
-    object.add("duration", std::string("null"));
-  }
+  object.add("duration", number_or_null(duration_text(result)));
+  object.add("coded_width", coded_width(result.width, facts));
+  object.add("coded_height", coded_height(result.height, facts));
+  object.add("frames", video.frames);
+  object.add("field_pictures", video.field_pictures);
+  object.add("progressive_frames", video.progressive_frames);
+  object.add("repeated_fields", video.repeated_fields);
+  object.add("field_order", string_or_null(field_order_name(video.field_order)));
+  object.add("pulldown", video.pulldown ? json_string("2:3") : "null");
+  object.add("average_bit_rate", null_or(video.average_bit_rate >= 0, video.average_bit_rate));
+  object.add("peak_bit_rate", null_or(video.peak_bit_rate >= 0, video.peak_bit_rate));
+  object.add("gop", gop_text(video.gops));
+  object.add("sequence_changes", video.sequence_changes);
 }
 
 // With --demux: what held the video, and the bytes of the file read.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "report/error_lines.h"
+#include "stream/display_time.h"
 
 void FileWriter::failed_file(const FileResult& result) {
   write_error_lines(sink, result);
@@ -64,4 +65,21 @@ std::string script_pattern(const StreamStats& stats) {
     letters += script_letter(next_type(stats.gop_pattern, cursor));
   }
   return letters;
+}
+
+std::string thousandths_text(long long value) {
+  if (value < 0) return std::string();
+  std::string text = std::to_string(value / 1000);
+  const long long rest = value % 1000;
+  if (rest == 0) return text;
+  char digits[8];
+  std::snprintf(digits, sizeof digits, ".%03lld", rest);
+  std::string fraction = digits;
+  while (fraction.back() == '0') fraction.pop_back();
+  return text + fraction;
+}
+
+std::string duration_text(const FileResult& result) {
+  const long long ticks = result.video.duration_ticks;
+  return ticks < 0 ? std::string() : thousandths_text(rounded_milliseconds(ticks));
 }

@@ -67,3 +67,8 @@ const char* severity_name(Severity severity);
 
 // The notes of a result that have the severity.
 long long count_notes(const FileResult& result, Severity severity);
+// A count of thousandths as a number in the fewest digits, "1.778", "2.21", "2"; empty for -1.
+std::string thousandths_text(long long value);
+
+// The displayed time in seconds, rounded to the millisecond, "4.004"; empty where unknown.
+std::string duration_text(const FileResult& result);

@@ -1,4 +1,4 @@
-// The writers for scripts: JSON Lines, CSV of files, and CSV of pictures.
+// The writers for scripts: JSON Lines, CSV of files, CSV of pictures and of GOPs.
 #pragma once
 
 #include "report/report_writer.h"
@@ -12,3 +12,9 @@ std::unique_ptr<ReportWriter> make_csv_report(Output& output);
 
 // A header line, then one CSV row per picture of every analysed file.
 std::unique_ptr<ReportWriter> make_pictures_report(Output& output);
+
+// A header line, then one CSV row per GOP of every analysed file.
+std::unique_ptr<ReportWriter> make_gops_report(Output& output);
+
+// A block of facts per file for people, then the table's totals and order.
+std::unique_ptr<ReportWriter> make_info_report(Output& output);

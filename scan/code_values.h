@@ -16,6 +16,7 @@ constexpr int first_system_code = 0xB9;  // 0xB9 to 0xFF: the codes of system an
 
 // extension_start_code_identifier, the top 4 bits of the byte after an extension start code.
 constexpr int sequence_extension_id = 1;
+constexpr int sequence_display_extension_id = 2;
 constexpr int picture_coding_extension_id = 8;
 
 // picture_structure of a picture coding extension: the two fields, or a frame.

@@ -6,6 +6,7 @@
 
 #include "stream/picture_stats.h"
 #include "stream/start_codes.h"
+#include "stream/video_facts.h"
 
 namespace {
 
@@ -22,14 +23,15 @@ HeaderBytes header_bytes_of(const CodeEvent& event, int wanted) {
 
 // Takes the header bytes that lie wholly before `before`, which the scan has reached; with
 // `ended`, all of them, as far as they lie before it.
-void take_headers(FileResult& result, ScanAccounting& accounting, long long before, bool ended) {
+void take_headers(FileResult& result, ScanAccounting& accounting, long long before, bool ended,
+                  FileObserver& writer) {
   if (accounting.headers.empty()) return;
   std::size_t kept = 0;
   for (const HeaderBytes& header : accounting.headers) {
-    if (!ended && header.start + header.wanted > before) {
+    if (!ended && header_fields_end(header) > before) {
       accounting.headers[kept++] = header;
     } else {
-      take_header_before(result.facts, header, before);
+      take_header_bytes(result, header, before, writer);
     }
   }
   accounting.headers.resize(kept);
@@ -60,7 +62,7 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   // after the bytes the scan consumed.
   if (event.at - 2 < accounting.restart || event.value < 0) return false;
   const long long here = event.at + 2;  // just after the value byte
-  take_headers(result, accounting, event.at - 2, false);
+  take_headers(result, accounting, event.at - 2, false, writer);
   watch_code_event(result, accounting.watch, event);
   if (event.value == sequence_end_code) {
     result.end = FileEnd::end_code;
@@ -68,11 +70,13 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
     accounting.end = here;
     return true;
   }
-  const int wanted = header_bytes_wanted(result.facts, event.value);
+  const int wanted = header_bytes_wanted(result.facts, event.value, result.level != 1);
   if (wanted != 0) accounting.headers.push_back(header_bytes_of(event, wanted));
   accounting.restart = here;
   if (event.value == picture_start_code) {
+    end_picture_facts(result, here, writer);
     count_picture(result, 1, here, event_byte(event, 0), event_byte(event, 1), writer);
+    begin_picture_facts(result);
     accounting.restart += std::min<int>(consumed_bytes(event.value, false), event.have);
   }
   const TypeStats* stats = result.stream_stats.type_stats;
@@ -110,8 +114,9 @@ void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long lon
 }
 
 void finish_accounting(FileResult& result, ScanAccounting& accounting, FileObserver& writer) {
-  take_headers(result, accounting, accounting.end, true);
+  take_headers(result, accounting, accounting.end, true, writer);
   if (result.level == 1 || (accounting.stop != nullptr && *accounting.stop)) return;
+  finish_video_facts(result, accounting.end, writer);
   count_picture(result, 0, accounting.end, -1, -1, writer);
   result.file_bytes = accounting.end;
   work_out_figures(result);

@@ -11,20 +11,12 @@
 #include "stream/analyze_file.h"
 #include "stream/start_codes.h"
 #include "tests/stream_builder.h"
+#include "tests/threaded_plan.h"
 
 namespace {
 
 // An observer told of nothing.
 FileObserver unwatched;
-
-long long read_bytes(void* source, unsigned char* buffer, std::size_t size, long long offset,
-                     std::string&) {
-  const Bytes& bytes = *static_cast<const Bytes*>(source);
-  if (offset >= static_cast<long long>(bytes.size())) return 0;
-  const std::size_t got = std::min(size, bytes.size() - static_cast<std::size_t>(offset));
-  std::memcpy(buffer, bytes.data() + offset, got);
-  return static_cast<long long>(got);
-}
 
 // The pictures of each type (I, P, B, then all) that a level-2 scan counts, on one thread in
 // blocks of `block` bytes, or over four threads in segments of `block` bytes.
@@ -32,14 +24,7 @@ std::vector<long long> counted(const Bytes& input, std::size_t block, bool threa
   ByteStream stream = memory_byte_stream(input.data(), input.size(), block);
   skip_to_prefix(stream);
   EXPECT_EQ(read_byte(stream), sequence_header_code);
-  ScanPlan plan;
-  if (threads) {
-    plan.threads = 4;
-    plan.segment_bytes = block;
-    plan.piece_bytes = block;
-    plan.read_at = read_bytes;
-    plan.source = const_cast<Bytes*>(&input);
-  }
+  const ScanPlan plan = threads ? threaded_plan(input, block, 4) : ScanPlan{};
   FileResult result;
   result.level = 2;
   analyze_file(result, stream, unwatched, plan);

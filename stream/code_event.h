@@ -30,9 +30,9 @@ constexpr int event_header_bytes(int value) {
     case picture_start_code:
       return 2;  // temporal_reference, picture_coding_type
     case sequence_header_code:
-      return 7;  // size, aspect ratio, frame rate, bit_rate_value
+      return 8;  // size, aspect ratio, frame rate, bit_rate_value, vbv_buffer_size_value
     case extension_start_code:
-      return 6;  // a sequence extension whole
+      return 8;  // a sequence extension whole, a display size, a picture's structure and flags
     case group_start_code:
       return 4;  // time_code, closed_gop, broken_link
     default:

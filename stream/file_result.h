@@ -7,6 +7,7 @@
 #include "source/findings.h"
 #include "stream/header_facts.h"
 #include "stream/stream.h"
+#include "stream/video_facts.h"
 
 // The figures of a report, worked out once from the counts when the scan has ended: the same for
 // every writer. Ratios of a type without bytes, or of a file without bytes, are 0.
@@ -25,6 +26,14 @@ struct PictureEvent {
   long long offset = 0;         // stream position of the first byte of its 00 00 01 00
   int coding_type = 0;          // picture_coding_type, 0 to 7
   int temporal_reference = -1;  // -1 when the header was cut short
+  // What its picture coding extension says; an MPEG-1 picture is a progressive frame.
+  int structure = 3;                // picture_structure: 1 top field, 2 bottom field, 3 frame
+  int top_field_first = 0;
+  int repeat_first_field = 0;
+  int progressive_frame = 1;
+  long long gop_index = -1;         // from 0; -1 before the first GOP header
+  long long display_index = -1;     // frames before its GOP plus temporal_reference; -1 without
+  long long start_ticks = -1;       // when those before it have been shown; -1 where unknown
 };
 
 // How the analysis of a file ended, or why there was none.
@@ -56,6 +65,7 @@ struct FileResult {
   std::vector<Note> notes;        // in the order they were found
   std::vector<TimeStamp> stamps;  // those a container gave the video, in the order given
   HeaderFacts facts;
+  VideoFacts video;               // the whole file's figures of time, fields and GOPs (levels 2, 3)
   FileFigures figures;            // levels 2 and 3, once the scan has ended
   PictureEvent last_picture;      // the picture whose bytes are still being counted
   int container = -1;             // with --demux, the ContainerKind of the file; -1 without
@@ -76,6 +86,8 @@ struct FileObserver {
   virtual void picture(const FileResult&, const PictureEvent&) {}
   // A picture's coded size, known once the next picture starts or the scan ends.
   virtual void picture_bytes(const FileResult&, const PictureEvent&, long long) {}
+  // A group of pictures has ended (levels 2 and 3).
+  virtual void gop(const FileResult&, const GopEvent&) {}
   // The scan has ended.
   virtual void end_file(const FileResult&) {}
 };

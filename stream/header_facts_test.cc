@@ -18,22 +18,6 @@ namespace {
 // An observer told of nothing.
 FileObserver unwatched;
 
-// Bytes from fields given as (width in bits, value), most significant bit first.
-Bytes pack_bits(std::initializer_list<std::pair<int, unsigned>> fields) {
-  Bytes bytes;
-  unsigned long long bits = 0;
-  int count = 0;
-  for (const auto& [width, value] : fields) {
-    bits = bits << width | (value & ((1u << width) - 1));
-    count += width;
-    while (count >= 8) {
-      bytes.push_back(static_cast<unsigned char>(bits >> (count - 8)));
-      count -= 8;
-    }
-  }
-  return bytes;
-}
-
 // A sequence header of 352x240 with the given fields.
 void add_header(Bytes& stream, unsigned aspect, unsigned rate_code, unsigned bit_rate_value) {
   add_start_code(stream, 0xB3);
@@ -220,6 +204,87 @@ TEST(header_facts, looking_at_header_bytes_consumes_none) {
     EXPECT_EQ(result.end, FileEnd::end_code);
     EXPECT_EQ(result.file_bytes, static_cast<long long>(s.size()));
     EXPECT_EQ(result.facts.gops, 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(header_facts, the_first_sequence_says_profile_chroma_buffer_and_display_aspect) {
+  struct Case {
+    const char* name;
+    Bytes stream;
+    const char* profile_level;
+    const char* chroma_format;
+    long long vbv_buffer_size;
+    long long aspect_thousandths;
+  };
+  std::vector<Case> cases;
+  {
+    Bytes s;  // Main@Main (0x48), 4:2:0, vbv_buffer_size_value 112: 112 x 16,384 bits; 4:3
+    add_mpeg2_sequence(s, 720, 576, 2, 3, false);
+    add_picture(s, 1, 20);
+    cases.push_back({"MPEG-2 4:3", s, "Main@Main", "4:2:0", 1835008, 1333});
+  }
+  {
+    Bytes s;  // square samples: the display size, 704 x 576 of a display extension with a
+              // colour description, rather than the coded 720 x 576
+    add_mpeg2_sequence(s, 720, 576, 1, 3, false);
+    add_start_code(s, 0xB5);
+    const Bytes display = pack_bits({{4, 2}, {3, 1}, {1, 1}, {8, 1}, {8, 1}, {8, 1},
+                                     {14, 704}, {1, 1}, {14, 576}});
+    s.insert(s.end(), display.begin(), display.end());
+    add_picture(s, 1, 20);
+    cases.push_back({"square samples, displayed", s, "Main@Main", "4:2:0", 1835008, 1222});
+  }
+  {
+    Bytes s;  // MPEG-1 352x240, pel_aspect_ratio code 8 (0.9157): 352/240 / 0.9157 = 1.6017
+    add_header(s, 8, 3, 100);
+    add_picture(s, 1, 20);
+    cases.push_back({"MPEG-1 pel aspect", s, "", "4:2:0", 20 * 16384, 1602});
+  }
+  {
+    Bytes s;  // MPEG-2 code 5 is reserved
+    add_mpeg2_sequence(s, 720, 576, 5, 3, false);
+    add_picture(s, 1, 20);
+    cases.push_back({"reserved aspect", s, "Main@Main", "4:2:0", 1835008, -1});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{3}, c.stream.size() + 1}) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      ByteStream stream = memory_byte_stream(c.stream.data(), c.stream.size(), block);
+      skip_to_prefix(stream);
+      read_byte(stream);
+      FileResult result;
+      result.level = 1;
+      analyze_file(result, stream, unwatched);
+      EXPECT_EQ(profile_level_text(result.facts), c.profile_level);
+      EXPECT_EQ(chroma_format_text(result.facts), c.chroma_format);
+      EXPECT_EQ(vbv_buffer_size(result.facts), c.vbv_buffer_size);
+      EXPECT_EQ(display_aspect_thousandths(result.width, result.height, result.facts),
+                c.aspect_thousandths);
+    }
+  }
+}
+
+TEST(header_facts, profile_and_level_names) {
+  struct Case {
+    int value;
+    const char* name;
+  };
+  const Case cases[] = {{0x48, "Main@Main"},  {0x44, "Main@High"},        {0x46, "Main@High 1440"},
+                        {0x5A, "Simple@Low"}, {0x14, "High@High"},        {0x38, "SNR@Main"},
+                        {0x2A, "Spatial@Low"}, {0x82, "4:2:2@High"},      {0x85, "4:2:2@Main"},
+                        {0x8B, "Multi-view@High 1440"}, {0x8E, "Multi-view@Low"}, {0x49, ""},
+                        {0x68, ""},           {0x81, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    HeaderFacts facts;
+    facts.mpeg = 2;
+    facts.profile_and_level = c.value;
+    EXPECT_EQ(profile_level_text(facts), c.name);
   }
 }
 

@@ -221,12 +221,14 @@ TEST(picture_stats, tells_the_writer_of_every_picture_and_its_bytes) {
     if (code == picture_start_code) count_next_picture(result, stream, writer);
   }
   count_picture(result, 0, position(stream), -1, -1, writer);
+  // Counted alone, without the accounting's facts: a frame, no GOP, no time.
+  const std::string unknown = " structure 3 flags 001 gop -1 display -1 start -1";
   EXPECT_EQ(told,
-            (std::vector<std::string>{"picture 0 at 12 type 1 reference 64", "bytes 0: 100",
-                                      "picture 1 at 112 type 0 reference 64", "bytes 1: 100",
-                                      "picture 2 at 212 type 4 reference 64", "bytes 2: 100",
-                                      "picture 3 at 312 type 7 reference 64", "bytes 3: 100",
-                                      "picture 4 at 412 type 2 reference 64", "bytes 4: 96"}));
+            (std::vector<std::string>{"picture 0 at 12 type 1 reference 64", "bytes 0: 100" + unknown,
+                                      "picture 1 at 112 type 0 reference 64", "bytes 1: 100" + unknown,
+                                      "picture 2 at 212 type 4 reference 64", "bytes 2: 100" + unknown,
+                                      "picture 3 at 312 type 7 reference 64", "bytes 3: 100" + unknown,
+                                      "picture 4 at 412 type 2 reference 64", "bytes 4: 96" + unknown}));
   EXPECT_EQ(result.d_pictures, 1);
   EXPECT_EQ(result.other_pictures, 2);
 

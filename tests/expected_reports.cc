@@ -7,7 +7,9 @@
 
 const std::string csv_header =
     "file,name,bytes,width,height,frame_rate,types,pictures,I,P,B,I_bytes,P_bytes,B_bytes,"
-    "compression,pattern,premature_end,error,error_notes,warning_notes\n";
+    "compression,pattern,premature_end,error,frames,duration,field_order,pulldown,profile_level,"
+    "display_aspect_ratio,average_bit_rate,peak_bit_rate,gop_n,gop_m,gop_max,error_notes,"
+    "warning_notes\n";
 
 std::string spaces(int count) {
   return std::string(static_cast<std::size_t>(count), ' ');

@@ -14,7 +14,21 @@ struct Recorder : FileObserver {
                    " reference " + std::to_string(picture.temporal_reference));
   }
   void picture_bytes(const FileResult&, const PictureEvent& picture, long long bytes) override {
-    told.push_back("bytes " + std::to_string(picture.index) + ": " + std::to_string(bytes));
+    told.push_back("bytes " + std::to_string(picture.index) + ": " + std::to_string(bytes) +
+                   " structure " + std::to_string(picture.structure) + " flags " +
+                   std::to_string(picture.top_field_first) +
+                   std::to_string(picture.repeat_first_field) +
+                   std::to_string(picture.progressive_frame) + " gop " +
+                   std::to_string(picture.gop_index) + " display " +
+                   std::to_string(picture.display_index) + " start " +
+                   std::to_string(picture.start_ticks));
+  }
+  void gop(const FileResult&, const GopEvent& gop) override {
+    told.push_back("gop " + std::to_string(gop.index) + " at " + std::to_string(gop.offset) +
+                   " frames " + std::to_string(gop.frames) + " pictures " +
+                   std::to_string(gop.pictures) + " bytes " + std::to_string(gop.bytes) +
+                   " closed " + std::to_string(gop.closed) + " time " +
+                   std::to_string(gop.seconds) + ":" + std::to_string(gop.time_pictures));
   }
 };
 
@@ -45,7 +59,21 @@ std::string describe_result(const FileResult& result) {
   text += " facts " + std::to_string(facts.mpeg) + " " + frame_rate_text(facts) + " " +
           std::to_string(bit_rate(facts)) + " " + std::to_string(facts.aspect_ratio_code) + " " +
           std::to_string(facts.sequence_headers) + " " + std::to_string(facts.gops) + " " +
-          std::to_string(facts.closed_gops) + " " + std::to_string(facts.broken_links);
+          std::to_string(facts.closed_gops) + " " + std::to_string(facts.broken_links) + " " +
+          profile_level_text(facts) + " " + std::to_string(vbv_buffer_size(facts)) + " " +
+          std::to_string(display_aspect_thousandths(result.width, result.height, facts));
+  const VideoFacts& video = result.video;
+  const GopFacts& gops = video.gops;
+  text += " video " + std::to_string(video.frames) + " " + std::to_string(video.field_pictures) +
+          " " + std::to_string(video.progressive_frames) + " " +
+          std::to_string(video.repeated_fields) + " " + field_order_name(video.field_order) +
+          " pulldown " + std::to_string(video.pulldown) + " time " +
+          std::to_string(video.duration_ticks) + " rates " +
+          std::to_string(video.average_bit_rate) + " " + std::to_string(video.peak_bit_rate) +
+          " gop " + std::to_string(gops.min_frames) + " " + std::to_string(gops.max_frames) + " " +
+          std::to_string(gops.n) + " " + std::to_string(gops.m) + " " +
+          std::to_string(gops.first_closed) + " " + std::to_string(gops.leading_b) + " changes " +
+          std::to_string(video.sequence_changes);
   return text;
 }
 

@@ -1,11 +1,17 @@
 // Small hand-built MPEG-1 video streams for the tests: each helper appends one syntax element.
 #pragma once
 
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Bytes = std::vector<unsigned char>;
+
+// Bytes from fields given as (width in bits, value), most significant bit first; the last byte
+// filled up with zero bits.
+Bytes pack_bits(std::initializer_list<std::pair<int, unsigned>> fields);
 
 // A start code: the prefix 00 00 01 and the value byte.
 void add_start_code(Bytes& stream, unsigned char value);
@@ -31,6 +37,28 @@ void add_picture_coding_extension(Bytes& stream, int structure);
 // row counted from 1; `extension` goes in the top 3 bits of the byte after the code, the
 // slice_vertical_position_extension of a picture over 2,800 lines.
 void add_slice(Bytes& stream, int row, int size, int extension = 0);
+// An MPEG-2 sequence header of the given size, aspect_ratio_information and frame_rate_code,
+// bit_rate_value 0x3FFFF and vbv_buffer_size_value 112, followed by its sequence extension:
+// Main@Main, 4:2:0, progressive_sequence as given, no extensions of size and rate.
+void add_mpeg2_sequence(Bytes& stream, int width, int height, int aspect, int rate_code,
+                        bool progressive_sequence);
+
+// A GOP header with a time code and its two flags.
+void add_timed_gop(Bytes& stream, bool drop_frame, int hours, int minutes, int seconds,
+                   int pictures, bool closed, bool broken_link);
+
+// What a picture coding extension says of its picture.
+struct Coding {
+  int structure = 3;  // 1 top field, 2 bottom field, 3 frame
+  bool top_field_first = false;
+  bool repeat_first_field = false;
+  bool progressive_frame = false;
+};
+
+// An MPEG-2 picture of `size` bytes in all (at least 30): its header with temporal_reference and
+// coding type, its picture coding extension, and a slice of filler.
+void add_coded_picture(Bytes& stream, int coding_type, int temporal_reference,
+                       const Coding& coding, int size);
 
 // A sequence-end code of 4 bytes.
 void add_sequence_end(Bytes& stream);

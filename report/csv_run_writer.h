@@ -1,0 +1,27 @@
+// A writer of CSV over a run: its header line when the run begins, then a writer for each file.
+#pragma once
+
+#include <memory>
+
+#include "report/report_writer.h"
+
+// Writes `header` when the run begins, and makes a writer of type File for each file.
+template <typename File, void (*header)(Sink&)>
+struct CsvRunWriter : ReportWriter {
+  using ReportWriter::ReportWriter;
+  void begin_run() override {
+    Sink sink = run_sink();
+    header(sink);
+  }
+  std::unique_ptr<FileWriter> file_writer(Sink sink) override {
+    return std::make_unique<File>(sink);
+  }
+};
+
+// A writer of rows that come as the scan goes, a row a picture or a GOP: written as they come,
+// never held back, for a file ahead of its turn would hold all of them.
+template <typename File, void (*header)(Sink&)>
+struct CsvRowsWriter : CsvRunWriter<File, header> {
+  using CsvRunWriter<File, header>::CsvRunWriter;
+  bool side_by_side() const override { return false; }
+};

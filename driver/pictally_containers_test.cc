@@ -200,6 +200,20 @@ TEST(pictally_containers, the_video_is_that_of_the_first_program_that_has_video)
     EXPECT_EQ(object["program"], "2");
     EXPECT_EQ(object["container"], "transport");
   }
+  // So does the view for people, on the line of the container: all of the file is read.
+  for (const char* options : {"--info --demux", "--info --program=2"}) {
+    SCOPED_TRACE(options);
+    const RunResult info =
+        run_pictally_binary(folder.path(), std::string(options) + " radio_first.ts");
+    std::string bytes = std::to_string(radio.size());
+    for (int at = static_cast<int>(bytes.size()) - 3; at > 0; at -= 3) {
+      bytes.insert(static_cast<std::size_t>(at), ",");
+    }
+    EXPECT_NE(
+        info.out.find("\n  container transport stream, program 2, " + bytes + " bytes read\n"),
+        std::string::npos)
+        << info.out;
+  }
 }
 
 TEST(pictally_containers, a_program_not_in_the_file_is_said_and_the_run_goes_on) {

@@ -206,10 +206,12 @@ void write_block(Sink& sink, const FileResult& result) {
                                    counted(result.video.sequence_changes, "change"));
   write_line(sink, "end", end_line(result));
   if (result.container >= 0) {
+    // A transport stream's program too, as JSON gives it.
+    const std::string program =
+        result.program >= 0 ? "program " + std::to_string(result.program) + ", " : "";
     write_line(sink, "container",
                std::string(container_name(static_cast<ContainerKind>(result.container))) +
-                   " stream, " +
-                   grouped(result.container_bytes) + " bytes read");
+                   " stream, " + program + grouped(result.container_bytes) + " bytes read");
   }
   report_printf(sink, "\n");
   write_error_lines(sink, result);

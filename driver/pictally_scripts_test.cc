@@ -301,8 +301,20 @@ TEST(pictally_scripts, a_block_of_facts_per_file_for_people) {
       "bits\n"
       "  GOPs      2, M=1 N=2, 1 to 2 frames, 1 closed (the first too), 1 broken link\n"
       "  sequence  1 header, 0 changes\n"
-      "  end       sequence-end code\n";
+      "  end       sequence-end code\n"
+      "  notes     sound\n";
   expect_run(run_pictally_binary(folder.path(), "--info -1 g.m2v"), block + "\n", "", 0);
+  // Its notes as --check words them: without its end code, the fourth picture is the last, and
+  // its one slice, in row 1, is not all of a field's 144 / 32 rows, rounded up (5).
+  const std::string stream = two_gops_stream();
+  folder.write("no_end.m2v", stream.substr(0, stream.size() - 4));
+  const RunResult no_end = run_pictally_binary(folder.path(), "--info no_end.m2v");
+  EXPECT_NE(no_end.out.find("  end       premature end\n"
+                            "  notes     1 error\n"
+                            "            picture 3, offset 198: the stream ends in slice row 1 "
+                            "of 5\n\n"),
+            std::string::npos)
+      << no_end.out;
   // With --demux, the container; a file that fails, its error; two files, the table's totals.
   expect_run(run_pictally_binary(folder.path(), "--info --demux g.m2v missing.m1v g.m2v"),
              block + "  container elementary stream, 202 bytes read\n\n" +

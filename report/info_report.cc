@@ -205,6 +205,9 @@ void write_block(Sink& sink, const FileResult& result) {
   write_line(sink, "sequence", counted(result.facts.sequence_headers, "header") + ", " +
                                    counted(result.video.sequence_changes, "change"));
   write_line(sink, "end", end_line(result));
+  // The notes as --check words them, a line each under their verdict.
+  write_line(sink, "notes", notes_verdict(result));
+  for (const Note& note : result.notes) write_line(sink, "", note_line(note));
   if (result.container >= 0) {
     // A transport stream's program too, as JSON gives it.
     const std::string program =

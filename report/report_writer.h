@@ -67,6 +67,12 @@ const char* severity_name(Severity severity);
 
 // The notes of a result that have the severity.
 long long count_notes(const FileResult& result, Severity severity);
+
+// Where a note applies and what it says: "picture 12, offset 3456: text", "offset 3456: text".
+std::string note_line(const Note& note);
+
+// The verdict on a result's notes: "sound", "1 error", "2 errors, 1 warning".
+std::string notes_verdict(const FileResult& result);
 // A count of thousandths as a number in the fewest digits, "1.778", "2.21", "2"; empty for -1.
 std::string thousandths_text(long long value);
 

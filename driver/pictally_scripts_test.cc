@@ -315,6 +315,18 @@ TEST(pictally_scripts, a_block_of_facts_per_file_for_people) {
                             "of 5\n\n"),
             std::string::npos)
       << no_end.out;
+  // A reserved frame rate code (9): no time, so neither an average nor a peak can be told.
+  Bytes untimed;
+  add_mpeg2_sequence(untimed, 176, 144, 2, 9, false);
+  add_timed_gop(untimed, true, 0, 0, 0, 0, true, false);
+  add_coded_picture(untimed, 1, 0, {3, true, false, false}, 40);
+  add_sequence_end(untimed);
+  folder.write("untimed.m2v", as_string(untimed));
+  const RunResult no_rate = run_pictally_binary(folder.path(), "--info untimed.m2v");
+  EXPECT_NE(no_rate.out.find("  time      an unknown frame rate, unknown duration\n"
+                             "  bit rate  unknown average, unknown peak, header "),
+            std::string::npos)
+      << no_rate.out;
   // With --demux, the container; a file that fails, its error; two files, the table's totals.
   expect_run(run_pictally_binary(folder.path(), "--info --demux g.m2v missing.m1v g.m2v"),
              block + "  container elementary stream, 202 bytes read\n\n" +

@@ -147,8 +147,10 @@ std::string bit_rate_line(const FileResult& result) {
   const long long buffer = vbv_buffer_size(result.facts);
   std::string line = video.average_bit_rate < 0 ? "unknown average"
                                                 : rate_text(video.average_bit_rate) + " average";
-  line += video.peak_bit_rate < 0 ? ", no peak (under 1 s)"
-                                  : ", " + rate_text(video.peak_bit_rate) + " peak over 1 s";
+  // Without a duration there is no second to measure a peak over.
+  line += video.peak_bit_rate >= 0   ? ", " + rate_text(video.peak_bit_rate) + " peak over 1 s"
+          : video.duration_ticks < 0 ? ", unknown peak"
+                                     : ", no peak (under 1 s)";
   line += header < 0 ? ", header variable or unknown" : ", header " + rate_text(header);
   line += buffer < 0 ? ", buffer unknown" : ", buffer " + grouped(buffer) + " bits";
   return line;

@@ -39,6 +39,7 @@ TEST(pictally_check, damage_made_from_the_fixtures) {
   const std::string mpeg2 = stream_of("mpeg2.m2v");
   const std::string bars = stream_of("bars.m1v");
   const std::string endcode = stream_of("endcode.m2v");
+  const std::string top_first = stream_of("top_first.m2v");
   struct Case {
     const char* name;
     std::string bytes;
@@ -80,6 +81,19 @@ TEST(pictally_check, damage_made_from_the_fixtures) {
        "DAMAGED.M1V: picture 49, offset 86390: no sequence-end code after the last picture\n"
        "DAMAGED.M1V: 1 error, 1 warning\n",
        1},
+      // top_first.m2v (38,353 bytes, 176x144 interlaced, so 10 rows; 30 pictures, no end code)
+      // after mpeg2.m2v's 50 pictures, and before them: each picture's rows are those of the
+      // sequence it is in.
+      {"two MPEG-2 streams of different sizes joined without an end code, the smaller last",
+       mpeg2 + top_first,
+       "DAMAGED.M1V: picture 79, offset 125270: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 1 warning\n",
+       0},
+      {"two MPEG-2 streams of different sizes joined without an end code, the larger last",
+       top_first + mpeg2,
+       "DAMAGED.M1V: picture 79, offset 125270: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 1 warning\n",
+       0},
       {"a system code inserted before picture 10", insert(closed, 37251, std::string("\0\0\1\xB9", 4)),
        "DAMAGED.M1V: picture 9, offset 37251: system start code 0xB9 in the video\n"
        "DAMAGED.M1V: picture 47, offset 87539: no sequence-end code after the last picture\n"

@@ -31,7 +31,7 @@ bool read_again(const ReadAgain& again, long long from, std::size_t size,
 int last_row_of(const FileResult& result, const NoteWatch& watch, const ReadAgain& again,
                 long long from, long long to) {
   if (to - from > most_picture_bytes) return -2;
-  const bool tall = result.facts.mpeg == 2 && result.height > tall_picture_lines;
+  const bool tall = result.facts.mpeg == 2 && watch.picture_lines > tall_picture_lines;
   const std::size_t size = static_cast<std::size_t>(to - from);
   if (again.read_at == nullptr) {
     const unsigned char* bytes = kept_bytes(watch, from, to);
@@ -49,11 +49,12 @@ int whole_last_row(const FileResult& result, NoteWatch& watch, const ReadAgain& 
   if (result.facts.mpeg == 2) {
     const HeaderBytes& sequence = watch.sequence_extension;
     const HeaderBytes& picture = watch.picture_extension;
-    return picture_rows(2, result.height, progressive_sequence_of(sequence.bytes, sequence.have),
+    return picture_rows(2, watch.picture_lines,
+                        progressive_sequence_of(sequence.bytes, sequence.have),
                         picture_structure_of(picture.bytes, picture.have)) -
            1;
   }
-  if (watch.second_offset < 0) return picture_rows(1, result.height, 0, frame_picture) - 1;
+  if (watch.second_offset < 0) return picture_rows(1, watch.picture_lines, 0, frame_picture) - 1;
   if (watch.first_last_row == -2 && again.read_at != nullptr) {
     watch.first_last_row = last_row_of(result, watch, again, watch.first_offset, watch.second_offset);
   }

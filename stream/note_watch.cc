@@ -29,12 +29,12 @@ std::string code_text(int value) {
   return text;
 }
 
-// Starts the bytes of an extension after its code, as far as the event carries them.
+// Starts the bytes of a header or an extension after its code, as far as the event carries them.
 void take_extension(HeaderBytes& header, const CodeEvent& event) {
   header = HeaderBytes{};
   header.code = event.value;
   header.start = event.at + 2;
-  header.wanted = event_header_bytes(extension_start_code);
+  header.wanted = event_header_bytes(event.value);
   header.have = std::min<int>(header.wanted, event.have);
   std::memcpy(header.bytes, event.after, static_cast<std::size_t>(header.have));
 }
@@ -48,8 +48,8 @@ void complete_extension(HeaderBytes& header, long long start, const unsigned cha
   header.have += static_cast<int>(taken);
 }
 
-bool tall_pictures(const FileResult& result) {
-  return result.facts.mpeg == 2 && result.height > tall_picture_lines;
+bool tall_pictures(const FileResult& result, const NoteWatch& watch) {
+  return result.facts.mpeg == 2 && watch.picture_lines > tall_picture_lines;
 }
 
 // Marks the row of a slice of the picture being read.
@@ -72,12 +72,14 @@ void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
       offset - watch.first_offset <= most_picture_bytes) {
     const unsigned char* bytes = kept_bytes(watch, watch.first_offset, offset);
     if (bytes != nullptr) {
-      watch.first_last_row = last_slice_row(
-          bytes, static_cast<std::size_t>(offset - watch.first_offset), tall_pictures(result));
+      watch.first_last_row =
+          last_slice_row(bytes, static_cast<std::size_t>(offset - watch.first_offset),
+                         tall_pictures(result, watch));
     }
   }
   watch.picture = result.stream_stats.total_pictures;
   watch.picture_offset = offset;
+  watch.picture_lines = sequence_lines(result, watch);
   if (watch.first_offset < 0) {
     watch.first_offset = offset;
   } else if (watch.second_offset < 0) {
@@ -111,6 +113,13 @@ void add_note(FileResult& result, NoteWatch& watch, NoteKind kind, long long pic
   result.notes.push_back(Note{kinds[k].name, kinds[k].severity, picture, offset, text});
 }
 
+int sequence_lines(const FileResult& result, const NoteWatch& watch) {
+  const HeaderBytes& header = watch.sequence_header;
+  // horizontal_size_value (12 bits), vertical_size_value (12).
+  if (header.have < 3) return result.height;
+  return (header.bytes[1] & 0x0F) << 8 | header.bytes[2];
+}
+
 void close_notes(FileResult& result, NoteWatch& watch) {
   for (int k = 0; k < note_kind_count; ++k) {
     const long long more = watch.found[k] - most_notes_of_a_kind;
@@ -135,7 +144,7 @@ void check_picture_rows(FileResult& result, NoteWatch& watch) {
   const HeaderBytes& picture = watch.picture_extension;
   const int rows = std::min(
       most_slice_rows,
-      picture_rows(2, result.height, progressive_sequence_of(sequence.bytes, sequence.have),
+      picture_rows(2, watch.picture_lines, progressive_sequence_of(sequence.bytes, sequence.have),
                    picture_structure_of(picture.bytes, picture.have)));
   std::vector<int> missing;
   for (int row = 0; row < rows; ++row) {
@@ -151,7 +160,7 @@ void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& eve
   end_pending_slice(watch);
   if (is_slice_code(value)) {
     if (!watch.rows_open) return;
-    const bool tall = tall_pictures(result);
+    const bool tall = tall_pictures(result, watch);
     if (tall && event.have == 0) {
       watch.pending_slice = value;
       watch.pending_byte = event.at + 2;
@@ -186,11 +195,13 @@ void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& eve
   check_picture_rows(result, watch);
   watch.last_header = value;
   watch.extension_taken = false;
+  if (value == sequence_header_code) take_extension(watch.sequence_header, event);
   if (value == picture_start_code) begin_picture(result, watch, offset);
 }
 
 void watch_block_bytes(NoteWatch& watch, long long start, const unsigned char* bytes,
                        std::size_t size) {
+  complete_extension(watch.sequence_header, start, bytes, size);
   complete_extension(watch.sequence_extension, start, bytes, size);
   complete_extension(watch.picture_extension, start, bytes, size);
   if (watch.pending_slice >= 0 && start == watch.pending_byte && size > 0) {

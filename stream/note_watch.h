@@ -46,7 +46,9 @@ struct NoteWatch {
   int first_last_row = -2;  // MPEG-1: the first picture's last slice row; -1 none, -2 not known
   int last_header = sequence_header_code;  // the last sequence header, GOP or picture code
   bool extension_taken = false;            // an extension followed it already
+  HeaderBytes sequence_header;             // the latest sequence header's bytes after its code
   HeaderBytes sequence_extension;          // the first extension after the latest sequence header
+  int picture_lines = 0;                   // the vertical_size in force at the picture being read
   HeaderBytes picture_extension;           // the first extension after the picture being read
   std::bitset<most_slice_rows> rows;       // the rows of the picture being read a slice starts
   // A slice of a picture over 2,800 lines whose extension byte, at pending_byte, the block did
@@ -88,6 +90,10 @@ const unsigned char* kept_bytes(const NoteWatch& watch, long long from, long lon
 // The rows of the picture being read checked for a row that starts no slice (missing_slices),
 // once: with slice codes, in MPEG-2.
 void check_picture_rows(FileResult& result, NoteWatch& watch);
+
+// The vertical_size of the latest sequence header, or the result's where none was taken whole:
+// the rows of a stream's pictures are those of the sequence they are in.
+int sequence_lines(const FileResult& result, const NoteWatch& watch);
 
 // Ends the notes of a file: a note for each kind that found more than the most it holds.
 void close_notes(FileResult& result, NoteWatch& watch);

@@ -94,6 +94,13 @@ TEST(pictally_check, damage_made_from_the_fixtures) {
        "DAMAGED.M1V: picture 79, offset 125270: no sequence-end code after the last picture\n"
        "DAMAGED.M1V: 1 warning\n",
        0},
+      // bars.m1v's 50 pictures of 18 rows without its end code, then closed.m1v's of 8: the
+      // last picture's rows are told against the first picture of its own size.
+      {"two MPEG-1 streams of different sizes joined without an end code",
+       cut(bars, 39327) + closed,
+       "DAMAGED.M1V: picture 97, offset 126862: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 1 warning\n",
+       0},
       {"a system code inserted before picture 10", insert(closed, 37251, std::string("\0\0\1\xB9", 4)),
        "DAMAGED.M1V: picture 9, offset 37251: system start code 0xB9 in the video\n"
        "DAMAGED.M1V: picture 47, offset 87539: no sequence-end code after the last picture\n"

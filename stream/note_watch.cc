@@ -65,11 +65,18 @@ void end_pending_slice(NoteWatch& watch) {
   watch.pending_slice = -1;
 }
 
-// A new picture starts at `offset`: the stream's first picture's last slice row (MPEG-1) from
-// the bytes kept, and the kept bytes from the new picture on.
+// A new picture starts at `offset`: the first picture's last slice row (MPEG-1) from the bytes
+// kept, and the kept bytes from the new picture on.
 void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
-  if (watch.keep && watch.picture == 0 && watch.first_last_row == -2 &&
-      offset - watch.first_offset <= most_picture_bytes) {
+  const int lines = sequence_lines(result, watch);
+  if (watch.first_offset >= 0 && lines != watch.picture_lines) {
+    // A stream of another size joined to this one: its first picture is the one compared.
+    watch.first_offset = -1;
+    watch.second_offset = -1;
+    watch.first_last_row = -2;
+  }
+  if (watch.keep && watch.first_offset >= 0 && watch.second_offset < 0 &&
+      watch.first_last_row == -2 && offset - watch.first_offset <= most_picture_bytes) {
     const unsigned char* bytes = kept_bytes(watch, watch.first_offset, offset);
     if (bytes != nullptr) {
       watch.first_last_row =
@@ -79,7 +86,7 @@ void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
   }
   watch.picture = result.stream_stats.total_pictures;
   watch.picture_offset = offset;
-  watch.picture_lines = sequence_lines(result, watch);
+  watch.picture_lines = lines;
   if (watch.first_offset < 0) {
     watch.first_offset = offset;
   } else if (watch.second_offset < 0) {

@@ -41,8 +41,8 @@ struct NoteWatch {
   long long picture = -1;         // the index of the picture being read; -1 before the first
   long long picture_offset = -1;  // where its 00 00 01 00 starts
   bool rows_open = false;         // its slice rows are still to be checked
-  long long first_offset = -1;    // the stream's first two pictures, whose rows MPEG-1 compares
-  long long second_offset = -1;
+  long long first_offset = -1;    // the first two pictures of the size in force, whose rows
+  long long second_offset = -1;   // MPEG-1 compares
   int first_last_row = -2;  // MPEG-1: the first picture's last slice row; -1 none, -2 not known
   int last_header = sequence_header_code;  // the last sequence header, GOP or picture code
   bool extension_taken = false;            // an extension followed it already

@@ -177,6 +177,21 @@ TEST(pictally_svg, a_title_too_long_is_shortened_inside_the_width) {
   const double characters = static_cast<double>(title.size() - 3 + 1);
   EXPECT_LE(characters * 16 * 7 / 12 * 1.1, 960 - 8 - 72);
   EXPECT_EQ(title.substr(0, 10), "WWWWWWWWWW");
+  // Chinese characters are each as wide as the font size: 60 of them, 960 px, are too many.
+  std::string chinese;
+  for (int k = 0; k < 60; ++k) chinese += "\xE4\xB8\xAD";
+  folder.write(chinese + ".m1v", no_pictures_stream());
+  const RunResult wide = run_pictally_binary(folder.path(), "--svg " + chinese + ".m1v");
+  const std::size_t wide_bold = wide.out.find("font-weight=\"bold\">");
+  ASSERT_NE(wide_bold, std::string::npos);
+  const std::size_t wide_from = wide.out.find('>', wide_bold) + 1;
+  const std::string wide_title =
+      wide.out.substr(wide_from, wide.out.find("</text>", wide_from) - wide_from);
+  ASSERT_GE(wide_title.size(), 6u);
+  EXPECT_EQ(wide_title.substr(wide_title.size() - 3), "\xE2\x80\xA6");
+  EXPECT_EQ(wide_title.substr(0, 3), "\xE4\xB8\xAD");
+  const double wide_characters = static_cast<double>(wide_title.size() - 3) / 3;
+  EXPECT_LE(wide_characters * 16 + 16 * 7 / 12.0 * 1.1, 960 - 8 - 72);
 }
 
 TEST(pictally_svg, a_run_without_a_chart_is_still_a_document_and_a_usage_error_is_none) {

@@ -93,15 +93,32 @@ double nice_step(double range, int most) {
   return 10 * power;
 }
 
+// The widths of the UTF-8 character at `at` in characters of char_em: 2 for the characters of
+// East Asian scripts, each as wide as the font size (Hangul, CJK, kana, full-width forms), and
+// for those beyond U+FFFF (emoji, more CJK); else 1.
+std::size_t character_widths(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  if (byte(0) >= 0xF0) return 2;
+  if (byte(0) < 0xE0 || at + 2 >= text.size()) return 1;
+  const unsigned code = (byte(0) & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+  const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                    (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                    (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                    (code >= 0xFFE0 && code <= 0xFFE6);
+  return wide ? 2 : 1;
+}
+
 // The text cut with an ellipsis to fit `width` pixels at `font_size`, a character taking at
-// most char_em of the font size (bold a tenth more), at a character boundary of UTF-8.
+// most char_em of the font size (bold a tenth more), twice that for a wide one, at a character
+// boundary of UTF-8.
 std::string fitted(const std::string& text, double width, double font_size, bool bold) {
   const double each = font_size * char_em * (bold ? 1.1 : 1.0);
   const auto most = static_cast<std::size_t>(width / each);
   std::size_t characters = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
-    if (++characters == most) return text.substr(0, at) + "\xE2\x80\xA6";
+    characters += character_widths(text, at);
+    if (characters >= most) return text.substr(0, at) + "\xE2\x80\xA6";
   }
   return text;
 }

@@ -327,6 +327,17 @@ TEST(pictally_scripts, a_block_of_facts_per_file_for_people) {
                              "  bit rate  unknown average, unknown peak, header "),
             std::string::npos)
       << no_rate.out;
+  // A GOP of a thousand I frames: its lengths are counts with commas like the others.
+  Bytes long_gop;
+  add_mpeg2_sequence(long_gop, 176, 144, 2, 3, true);
+  add_timed_gop(long_gop, false, 0, 0, 0, 0, true, false);
+  for (int k = 0; k < 1000; ++k) add_coded_picture(long_gop, 1, k, {3, false, false, true}, 40);
+  add_sequence_end(long_gop);
+  folder.write("long_gop.m2v", as_string(long_gop));
+  const RunResult gop_lengths = run_pictally_binary(folder.path(), "--info long_gop.m2v");
+  EXPECT_NE(gop_lengths.out.find("  GOPs      1, M=1 N=1,000, 1,000 to 1,000 frames, 1 closed "),
+            std::string::npos)
+      << gop_lengths.out;
   // With --demux, the container; a file that fails, its error; two files, the table's totals.
   expect_run(run_pictally_binary(folder.path(), "--info --demux g.m2v missing.m1v g.m2v"),
              block + "  container elementary stream, 202 bytes read\n\n" +

@@ -162,13 +162,13 @@ std::string gops_line(const FileResult& result) {
   if (gops.count == 0) return "none";
   std::string line = grouped(facts.gops) + ", ";
   if (gops.m >= 0 && gops.n >= 0) {
-    line += "M=" + std::to_string(gops.m) + " N=" + std::to_string(gops.n);
+    line += "M=" + grouped(gops.m) + " N=" + grouped(gops.n);
   } else {
-    line += (gops.m < 0 ? std::string("no common M") : "M=" + std::to_string(gops.m)) + ", " +
-            (gops.n < 0 ? std::string("no common N") : "N=" + std::to_string(gops.n));
+    line += (gops.m < 0 ? std::string("no common M") : "M=" + grouped(gops.m)) + ", " +
+            (gops.n < 0 ? std::string("no common N") : "N=" + grouped(gops.n));
   }
-  line += ", " + std::to_string(gops.min_frames) + " to " + std::to_string(gops.max_frames) +
-          " frames, " + grouped(facts.closed_gops) + " closed";
+  line += ", " + grouped(gops.min_frames) + " to " + grouped(gops.max_frames) + " frames, " +
+          grouped(facts.closed_gops) + " closed";
   line += gops.first_closed ? " (the first too), " : " (not the first), ";
   line += facts.broken_links == 0 ? "no broken links" : counted(facts.broken_links, "broken link");
   if (gops.leading_b != 0) {

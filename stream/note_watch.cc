@@ -3,6 +3,7 @@
 #include "stream/note_watch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +91,16 @@ bool prefix_one_at(const NoteWatch& watch, long long j) {
   return watch.block_tail == 3;
 }
 
+// True when one of the 8 bytes from `bytes` on is 0x00: a byte of 0x00 is the only one whose
+// borrow, after 1 is taken from each byte, reaches its top bit while that bit was clear.
+bool has_zero_byte(const unsigned char* bytes) {
+  constexpr std::uint64_t ones = ~std::uint64_t{0} / 255;
+  constexpr std::uint64_t tops = ones << 7;
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return ((word - ones) & ~word & tops) != 0;
+}
+
 // The last slice code whose value byte the block holds and whose prefix starts in [from, before)
 // (stream positions), searched backwards from the end; none where no such code is there.
 SliceSeen last_slice_in_block(const NoteWatch& watch, long long from, long long before) {
@@ -101,10 +112,11 @@ SliceSeen last_slice_in_block(const NoteWatch& watch, long long from, long long 
   const long long lowest_inside = std::max<long long>(2, lowest);
   const unsigned char* b = watch.block;
   for (; j >= lowest; --j) {
-    // Invariant: no prefix whose 0x01 is after j holds a slice code. A byte other than 0x00 and
-    // 0x01 at j - 2 is neither zero of a prefix whose 0x01 is at j or j - 1, nor the 0x01 of one
-    // at j - 2: the search steps over three. Slices are short, so a search from the end of a
-    // block ends a slice's length before it.
+    // Invariant: no prefix whose 0x01 is after j holds a slice code. Eight bytes from j - 9 on
+    // without a 0x00 hold the first zero of no prefix whose 0x01 is at j - 7 to j; a byte other
+    // than 0x00 and 0x01 at j - 2 is neither zero of a prefix whose 0x01 is at j or j - 1, nor
+    // the 0x01 of one at j - 2. Slices are short: a search from a block's end soon ends.
+    while (j >= lowest && j >= 9 && !has_zero_byte(b + j - 9)) j -= 8;
     while (j >= lowest_inside && b[j - 2] > 1) j -= 3;
     if (j < lowest) break;
     if (!prefix_one_at(watch, j) || !is_slice_code(b[j + 1])) continue;

@@ -271,19 +271,20 @@ void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& eve
       value != sequence_end_code) {
     return;
   }
-  // A picture's slices end at the next picture, sequence header, GOP or the end code.
-  check_picture_rows(result, watch);
+  // A picture's slices end at the next picture, sequence header, GOP or the end code; rows are
+  // checked only where slice codes came (end_pending_slice above has ended a waiting one).
+  if (watch.rows_open) check_picture_rows(result, watch);
   watch.last_header = value;
   watch.extension_taken = false;
   if (value == picture_start_code) begin_picture(result, watch, offset);
 }
 
 void watch_any_code(NoteWatch& watch, const CodeEvent& event) {
-  if (!watch.keep || watch.closed || watch.picture < 0) return;
   const int value = event.value;
   if (value != sequence_header_code && value != group_start_code && value != sequence_end_code) {
     return;
   }
+  if (!watch.keep || watch.closed || watch.picture < 0) return;
   watch.closed_slice = last_slice_before(watch, event.at - 2);
   watch.closed = true;
 }

@@ -123,8 +123,9 @@ TEST(pictally_check, damage_made_from_the_fixtures) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     folder.write("damaged.m1v", c.bytes);
-    // --check on the file, and on a pipe, whose last picture is kept as it passes rather than
-    // read again: the same notes but data_after_end, which a pipe cannot tell.
+    // --check on the file, and on a pipe, whose last slice codes are followed as the blocks pass
+    // rather than its last picture read again: the same notes but data_after_end, which a pipe
+    // cannot tell.
     expect_run(run_pictally_binary(folder.path(), "--check damaged.m1v"), c.out, "", c.status);
 #if !defined(_WIN32)
     if (c.out.find("after the sequence-end code") != std::string::npos) continue;
@@ -137,6 +138,25 @@ TEST(pictally_check, damage_made_from_the_fixtures) {
 #endif
   }
 }
+
+#if !defined(_WIN32)
+TEST(pictally_check, a_last_picture_over_4_mib_is_told_on_a_pipe_alone) {
+  // closed.m1v cut at 40000, in slice row 5 of picture 10 (at 37251), then 4 MiB of filler: the
+  // file's last picture is more than is read again, a pipe's last slice code was followed.
+  const std::string bytes = cut(stream_of("closed.m1v"), 40000) + std::string(4 << 20, 'Z');
+  ScratchFolder folder;
+  folder.write("long.m1v", bytes);
+  expect_run(run_pictally_binary(folder.path(), "--check long.m1v"),
+             "LONG.M1V: picture 10, offset 4234304: no sequence-end code; the last picture is too "
+             "long to tell whether it is whole\n"
+             "LONG.M1V: 1 warning\n",
+             "", 0);
+  expect_run(run_pictally_binary(folder.path(), "--check /dev/stdin", false, "cat long.m1v | "),
+             "STDIN: picture 10, offset 4234304: the stream ends in slice row 5 of 8\n"
+             "STDIN: 1 error\n",
+             "", 1);
+}
+#endif
 
 TEST(pictally_check, notes_in_every_format_and_the_exit_status) {
   ScratchFolder folder;

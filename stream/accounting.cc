@@ -58,6 +58,9 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
     take_first_header(result, accounting, event, writer);
     return false;
   }
+  // The notes end a picture's slices at the first sequence header, GOP or end code in its bytes,
+  // the bytes the scan consumes included, as a search of the bytes alone does.
+  if (event.value >= 0) watch_any_code(accounting.watch, event);
   // The search does not look back before where it goes on: a prefix needs its two zero bytes
   // after the bytes the scan consumed.
   if (event.at - 2 < accounting.restart || event.value < 0) return false;

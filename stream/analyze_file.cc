@@ -27,10 +27,11 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   accounting.stop = plan.stop;
   InputFile* const file = regular_file(stream);
   // The notes look at the last picture's bytes once the scan has ended: read again where the
-  // stream is a regular file, else kept as they pass, from the block the stream stands in on.
+  // stream is a regular file, else its last slice codes followed as the blocks pass, from the
+  // block the stream stands in on.
   accounting.watch.keep = !splits_scan(plan) && file == nullptr;
-  keep_bytes(accounting.watch, position(stream), stream.cursor,
-             static_cast<std::size_t>(stream.limit - stream.cursor));
+  follow_block(accounting.watch, position(stream), stream.cursor,
+               static_cast<std::size_t>(stream.limit - stream.cursor));
   // Slice codes matter only to the rows of MPEG-2 pictures, which the sequence extension before
   // the first picture tells: where they are asked for, the scan runs on one thread without them
   // up to the first picture, then goes on with them in MPEG-2 alone. So an MPEG-1 stream costs

@@ -26,17 +26,15 @@ bool read_again(const ReadAgain& again, long long from, std::size_t size,
   return true;
 }
 
-// The last slice row of the picture in [from, to): -1 when no slice starts there, -2 when its
-// bytes are too many to look at or cannot be had.
+// The last slice row of the picture being read, or read again in [from, to): -1 when no slice
+// starts there, -2 when its bytes are read again and are too many to look at or cannot be had.
 int last_row_of(const FileResult& result, const NoteWatch& watch, const ReadAgain& again,
                 long long from, long long to) {
-  if (to - from > most_picture_bytes) return -2;
   const bool tall = result.facts.mpeg == 2 && watch.picture_lines > tall_picture_lines;
+  // Its last slice codes were followed as the blocks passed, however long it is.
+  if (again.read_at == nullptr) return last_slice_row_seen(watch, to, tall);
+  if (to - from > most_picture_bytes) return -2;
   const std::size_t size = static_cast<std::size_t>(to - from);
-  if (again.read_at == nullptr) {
-    const unsigned char* bytes = kept_bytes(watch, from, to);
-    return bytes == nullptr ? -2 : last_slice_row(bytes, size, tall);
-  }
   std::vector<unsigned char> bytes;
   if (!read_again(again, from, size, bytes)) return -2;
   return last_slice_row(bytes.data(), size, tall);

@@ -7,8 +7,8 @@
 #include "stream/parallel_scan.h"
 
 // How the stream's bytes can be read again once the scan has ended: at offsets through
-// `read_at` (a regular file), or not at all (a pipe, memory, a container's video: the bytes kept
-// stand in). `size` is the file's size, where it has one.
+// `read_at` (a regular file), or not at all (a pipe, memory, a container's video: the last slice
+// codes followed as the blocks passed stand in). `size` is the file's size, where it has one.
 struct ReadAgain {
   ReadAt read_at = nullptr;
   void* source = nullptr;

@@ -1,8 +1,9 @@
-// The notes found as the codes pass: unexpected codes, sequence errors, slice rows, and the bytes
-// kept of the picture being read.
+// The notes found as the codes pass: unexpected codes, sequence errors, slice rows, and the last
+// slice codes of pictures, followed block by block.
 #include "stream/note_watch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -65,8 +66,101 @@ void end_pending_slice(NoteWatch& watch) {
   watch.pending_slice = -1;
 }
 
-// A new picture starts at `offset`: the first picture's last slice row (MPEG-1) from the bytes
-// kept, and the kept bytes from the new picture on.
+// How the bytes end (as NoteWatch::block_tail tells) once `size` more have passed.
+int tail_after(int tail, const unsigned char* bytes, std::size_t size) {
+  // The last 3 bytes tell it alone; fewer go on from the tail before them.
+  const std::size_t from = size >= 3 ? size - 3 : 0;
+  if (size >= 3) tail = 0;
+  for (std::size_t i = from; i < size; ++i) {
+    if (bytes[i] == 0) {
+      tail = tail == 1 || tail == 2 ? 2 : 1;
+    } else {
+      tail = bytes[i] == 1 && tail == 2 ? 3 : 0;
+    }
+  }
+  return tail;
+}
+
+// True when a prefix's 0x01 is at j in the block (from -1 on, where the block's first byte is its
+// value), its zeros before it in the block or in the bytes before.
+bool prefix_one_at(const NoteWatch& watch, long long j) {
+  const unsigned char* b = watch.block;
+  if (j >= 2) return b[j] == 1 && b[j - 1] == 0 && b[j - 2] == 0;
+  if (j == 1) return b[1] == 1 && b[0] == 0 && (watch.block_tail == 1 || watch.block_tail == 2);
+  if (j == 0) return b[0] == 1 && watch.block_tail == 2;
+  return watch.block_tail == 3;
+}
+
+// True when one of the 8 bytes from `bytes` on is 0x00: a byte of 0x00 is the only one whose
+// borrow, after 1 is taken from each byte, reaches its top bit while that bit was clear.
+bool has_zero_byte(const unsigned char* bytes) {
+  constexpr std::uint64_t ones = ~std::uint64_t{0} / 255;
+  constexpr std::uint64_t tops = ones << 7;
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return ((word - ones) & ~word & tops) != 0;
+}
+
+// The last slice code whose value byte the block holds and whose prefix starts in [from, before)
+// (stream positions), searched backwards from the end; none where no such code is there.
+SliceSeen last_slice_in_block(const NoteWatch& watch, long long from, long long before) {
+  const long long size = static_cast<long long>(watch.block_size);
+  // j is where a prefix's 0x01 is, in the block: its value byte is in the block, its first zero
+  // in [from, before).
+  long long j = std::min(size - 2, before - watch.block_start + 1);
+  const long long lowest = std::max<long long>(-1, from - watch.block_start + 2);
+  const long long lowest_inside = std::max<long long>(2, lowest);
+  const unsigned char* b = watch.block;
+  for (; j >= lowest; --j) {
+    // Invariant: no prefix whose 0x01 is after j holds a slice code. Eight bytes from j - 9 on
+    // without a 0x00 hold the first zero of no prefix whose 0x01 is at j - 7 to j; a byte other
+    // than 0x00 and 0x01 at j - 2 is neither zero of a prefix whose 0x01 is at j or j - 1, nor
+    // the 0x01 of one at j - 2. Slices are short: a search from a block's end soon ends.
+    while (j >= lowest && j >= 9 && !has_zero_byte(b + j - 9)) j -= 8;
+    while (j >= lowest_inside && b[j - 2] > 1) j -= 3;
+    if (j < lowest) break;
+    if (!prefix_one_at(watch, j) || !is_slice_code(b[j + 1])) continue;
+    SliceSeen slice;
+    slice.at = watch.block_start + j;
+    slice.value = b[j + 1];
+    slice.next_byte = j + 2 < size ? b[j + 2] : -1;
+    return slice;
+  }
+  return SliceSeen{};
+}
+
+// True when the slice belongs to the picture being read: its prefix starts at the picture's
+// code or after it.
+bool in_picture(const NoteWatch& watch, const SliceSeen& slice) {
+  return slice.at >= 0 && slice.at - 2 >= watch.picture_offset;
+}
+
+// The last slice code of the picture being read whose prefix starts before stream position
+// `before`, a code the scan hands out now: that of the block where it is before `before`, else
+// one the block holds before it, else that of the blocks before.
+SliceSeen last_slice_before(const NoteWatch& watch, long long before) {
+  const SliceSeen& last = watch.block_slice;
+  if (last.at >= 0 && last.at - 2 >= before) {
+    // The block is the one the code is in, or the code was handed out after it came and the
+    // search finds nothing before the code in it.
+    const SliceSeen found = last_slice_in_block(watch, watch.picture_offset, before);
+    if (found.at >= 0) return found;
+  } else if (in_picture(watch, last)) {
+    return last;
+  }
+  return in_picture(watch, watch.earlier_slice) && watch.earlier_slice.at - 2 < before
+             ? watch.earlier_slice
+             : SliceSeen{};
+}
+
+// The row of a slice, of a picture whose bytes end at `end`: -1 for none.
+int row_of(const SliceSeen& slice, long long end, bool tall) {
+  if (slice.at < 0) return -1;
+  return slice_row(slice.value, slice.at + 2 < end ? slice.next_byte : -1, tall);
+}
+
+// A new picture starts at `offset`: the last slice row (MPEG-1) of the first picture of its size,
+// from the slices followed, and the slices of the new picture from here on.
 void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
   const int lines = sequence_lines(result, watch);
   if (watch.first_offset >= 0 && lines != watch.picture_lines) {
@@ -76,13 +170,9 @@ void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
     watch.first_last_row = -2;
   }
   if (watch.keep && watch.first_offset >= 0 && watch.second_offset < 0 &&
-      watch.first_last_row == -2 && offset - watch.first_offset <= most_picture_bytes) {
-    const unsigned char* bytes = kept_bytes(watch, watch.first_offset, offset);
-    if (bytes != nullptr) {
-      watch.first_last_row =
-          last_slice_row(bytes, static_cast<std::size_t>(offset - watch.first_offset),
-                         tall_pictures(result, watch));
-    }
+      watch.first_last_row == -2) {
+    const SliceSeen last = watch.closed ? watch.closed_slice : last_slice_before(watch, offset);
+    watch.first_last_row = row_of(last, offset, tall_pictures(result, watch));
   }
   watch.picture = result.stream_stats.total_pictures;
   watch.picture_offset = offset;
@@ -97,9 +187,8 @@ void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
   if (watch.slices) watch.rows.reset();
   watch.picture_extension.have = 0;
   watch.picture_extension.code = 0;
-  if (watch.keep && offset >= watch.kept_start) {
-    watch.kept_from = std::min(watch.kept.size(), static_cast<std::size_t>(offset - watch.kept_start));
-  }
+  watch.closed = false;
+  watch.earlier_slice = SliceSeen{};
 }
 
 }  // namespace
@@ -198,12 +287,23 @@ void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& eve
       value != sequence_end_code) {
     return;
   }
-  // A picture's slices end at the next picture, sequence header, GOP or the end code.
-  check_picture_rows(result, watch);
+  // A picture's slices end at the next picture, sequence header, GOP or the end code; rows are
+  // checked only where slice codes came (end_pending_slice above has ended a waiting one).
+  if (watch.rows_open) check_picture_rows(result, watch);
   watch.last_header = value;
   watch.extension_taken = false;
   if (value == sequence_header_code) take_extension(watch.sequence_header, event);
   if (value == picture_start_code) begin_picture(result, watch, offset);
+}
+
+void watch_any_code(NoteWatch& watch, const CodeEvent& event) {
+  const int value = event.value;
+  if (value != sequence_header_code && value != group_start_code && value != sequence_end_code) {
+    return;
+  }
+  if (!watch.keep || watch.closed || watch.picture < 0) return;
+  watch.closed_slice = last_slice_before(watch, event.at - 2);
+  watch.closed = true;
 }
 
 void watch_block_bytes(NoteWatch& watch, long long start, const unsigned char* bytes,
@@ -215,37 +315,34 @@ void watch_block_bytes(NoteWatch& watch, long long start, const unsigned char* b
     mark_row(watch, watch.pending_slice, bytes[0], true);
     watch.pending_slice = -1;
   }
-  keep_bytes(watch, start, bytes, size);
+  follow_block(watch, start, bytes, size);
 }
 
-void keep_bytes(NoteWatch& watch, long long start, const unsigned char* bytes, std::size_t size) {
-  if (!watch.keep) return;
-  const long long kept_end = watch.kept_start + static_cast<long long>(watch.kept.size());
-  if (watch.kept.empty() || start != kept_end) {
-    // The first bytes, or not the bytes after those kept: kept from here on.
-    watch.kept.clear();
-    watch.kept_start = start;
-    watch.kept_from = 0;
+void follow_block(NoteWatch& watch, long long start, const unsigned char* bytes, std::size_t size) {
+  if (!watch.keep || size == 0) return;
+  SliceSeen& last = watch.block_slice;
+  const bool follows =
+      watch.block != nullptr && start == watch.block_start + static_cast<long long>(watch.block_size);
+  // The byte after a slice code that ended the block before, then that code among the picture's.
+  if (follows && last.at >= 0 && last.next_byte < 0 && last.at + 2 == start) {
+    last.next_byte = bytes[0];
   }
-  // The bytes from the picture being read on, while it is not yet longer than what is kept of a
-  // picture; else, and before the first picture, only the tail any picture code can start in.
-  const long long tail = start - kept_tail_bytes;
-  const bool whole = watch.picture_offset >= 0 && tail - watch.picture_offset <= most_picture_bytes;
-  const long long needed = std::max(watch.kept_start, whole ? watch.picture_offset : tail);
-  watch.kept_from = std::max(watch.kept_from, static_cast<std::size_t>(needed - watch.kept_start));
-  if (watch.kept_from > watch.kept.size() / 2) {
-    // Moved down only once half is no longer needed: each byte moves at most once on average.
-    watch.kept.erase(watch.kept.begin(),
-                     watch.kept.begin() + static_cast<std::ptrdiff_t>(watch.kept_from));
-    watch.kept_start += static_cast<long long>(watch.kept_from);
-    watch.kept_from = 0;
-  }
-  watch.kept.insert(watch.kept.end(), bytes, bytes + size);
+  if (!watch.closed && in_picture(watch, last)) watch.earlier_slice = last;
+  // Not the bytes after the block before: no prefix runs into this one.
+  watch.block_tail = follows ? watch.end_tail : 0;
+  watch.end_tail = tail_after(watch.block_tail, bytes, size);
+  watch.block = bytes;
+  watch.block_start = start;
+  watch.block_size = size;
+  // A code before the picture being read belongs to no picture still to be looked at.
+  last = last_slice_in_block(watch, std::max(watch.picture_offset, start - 3),
+                             start + static_cast<long long>(size));
 }
 
-const unsigned char* kept_bytes(const NoteWatch& watch, long long from, long long to) {
-  const long long first = watch.kept_start + static_cast<long long>(watch.kept_from);
-  const long long end = watch.kept_start + static_cast<long long>(watch.kept.size());
-  if (!watch.keep || from < first || to > end || from > to) return nullptr;
-  return watch.kept.data() + (from - watch.kept_start);
+int last_slice_row_seen(const NoteWatch& watch, long long end, bool tall) {
+  if (watch.closed) return row_of(watch.closed_slice, end, tall);
+  const SliceSeen last = in_picture(watch, watch.block_slice) ? watch.block_slice
+                         : in_picture(watch, watch.earlier_slice) ? watch.earlier_slice
+                                                                  : SliceSeen{};
+  return row_of(last, end, tall);
 }

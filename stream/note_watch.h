@@ -1,6 +1,6 @@
 // What the scan of a file watches as the codes pass, for the file's notes: codes that video
 // never holds, the slice rows of MPEG-2 pictures and the extensions that shape them, and the
-// bytes of the picture being read where they cannot be read again.
+// last slice codes of pictures where their bytes cannot be read again.
 #pragma once
 
 #include <bitset>
@@ -27,17 +27,21 @@ constexpr int note_kind_count = 6;
 // The most notes of one kind that a file holds; one more note counts those after them.
 constexpr long long most_notes_of_a_kind = 100;
 
-// The most bytes of a picture kept, or read again, to find its last slice.
+// The most bytes of a picture read again to find its last slice.
 constexpr long long most_picture_bytes = 4LL << 20;
 
-// The bytes kept before each block beside the picture's: a picture code whose 0x01 ends a block
-// is handed out after the next block comes, and starts at most 7 bytes before it.
-constexpr long long kept_tail_bytes = 16;
+// A slice code found in the bytes as they pass: where its 0x01 is, its value and the byte after
+// it (slice_vertical_position_extension in a picture over 2,800 lines).
+struct SliceSeen {
+  long long at = -1;   // the stream position of the prefix's 0x01; -1 for none
+  int value = 0;
+  int next_byte = -1;  // -1 while the stream has not given it, or where it ends first
+};
 
 // What the notes of a file carry from code to code.
 struct NoteWatch {
   bool slices = false;  // slice codes come: the rows of MPEG-2 pictures are checked
-  bool keep = false;    // the stream cannot be read again: the picture being read is kept
+  bool keep = false;    // the stream cannot be read again: the last slices are followed
   long long picture = -1;         // the index of the picture being read; -1 before the first
   long long picture_offset = -1;  // where its 00 00 01 00 starts
   bool rows_open = false;         // its slice rows are still to be checked
@@ -55,11 +59,19 @@ struct NoteWatch {
   // not hold: its row comes with the next block. -1 when there is none.
   int pending_slice = -1;
   long long pending_byte = 0;
-  // With `keep`: the stream's bytes from kept_start + kept_from on, which hold the picture being
-  // read whole while it is no longer than most_picture_bytes.
-  std::vector<unsigned char> kept;
-  long long kept_start = 0;  // the stream position of kept[0]
-  std::size_t kept_from = 0;
+  // With `keep`: the block the scan reads (valid until it reads the next), and how the bytes
+  // before it and the block itself end: 3 in 00 00 01, 2 in two 0x00 or more, 1 in one, else 0.
+  const unsigned char* block = nullptr;
+  long long block_start = 0;
+  std::size_t block_size = 0;
+  int block_tail = 0;
+  int end_tail = 0;
+  SliceSeen block_slice;    // the last slice code whose value byte the block holds
+  SliceSeen earlier_slice;  // the last slice code of the picture being read in the blocks before
+  // A sequence header, GOP or end code came after the picture being read: its slices end there,
+  // and the last of them is closed_slice.
+  bool closed = false;
+  SliceSeen closed_slice;
   long long found[note_kind_count] = {};       // notes of each kind found, those past the most too
   long long last_offset[note_kind_count] = {};  // where the last of each kind was found
 };
@@ -76,16 +88,23 @@ void watch_slices(NoteWatch& watch, bool slices);
 // a sequence error code, the end of a picture's slices, an extension, a slice's row.
 void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& event);
 
+// Looks at every code the scan finds after the first sequence header, those the accounting
+// passes over within a picture's header too, before the accounting: with `keep`, the first
+// sequence header, GOP or end code after the picture being read ends the slices that count.
+void watch_any_code(NoteWatch& watch, const CodeEvent& event);
+
 // Takes a block the scan read after the first, which starts at stream position `start`: the
-// bytes of the extensions that the block before cut short, and with `keep` the bytes kept.
+// bytes of the extensions that the block before cut short, and with `keep` its last slice code.
 void watch_block_bytes(NoteWatch& watch, long long start, const unsigned char* bytes,
                        std::size_t size);
 
-// Keeps bytes from stream position `start` on, after those kept (with `keep`).
-void keep_bytes(NoteWatch& watch, long long start, const unsigned char* bytes, std::size_t size);
+// With `keep`, follows a block from stream position `start` on, the first included: its last
+// slice code, the byte after the block before's, and the bytes its end leaves for the next.
+void follow_block(NoteWatch& watch, long long start, const unsigned char* bytes, std::size_t size);
 
-// The kept bytes [from, to), or null where they are no longer kept.
-const unsigned char* kept_bytes(const NoteWatch& watch, long long from, long long to);
+// With `keep`, the row of the last slice of the picture being read in a stream that ends at
+// `end`, as last_slice_row gives it from the picture's bytes: -1 where no slice starts in them.
+int last_slice_row_seen(const NoteWatch& watch, long long end, bool tall);
 
 // The rows of the picture being read checked for a row that starts no slice (missing_slices),
 // once: with slice codes, in MPEG-2.

@@ -1,5 +1,6 @@
 // Tests of the notes found as the codes pass and at the end of a stream, on hand-built streams in
-// memory (whose last picture is kept as it passes), each note worked out by hand from the layout.
+// memory (whose last slice codes are followed as the blocks pass), each note worked out by hand
+// from the layout.
 #include "stream/note_watch.h"
 
 #include <gtest/gtest.h>
@@ -161,9 +162,10 @@ TEST(note_watch, notes_of_hand_built_streams) {
   }
 }
 
-TEST(note_watch, a_picture_longer_than_is_kept_is_not_judged) {
-  // MPEG-1: the second picture, at 112, has 4 MiB of filler after its first slice and no end
-  // code: too long to look at, kept or read again.
+TEST(note_watch, a_picture_longer_than_is_read_again_is_judged_as_it_passes) {
+  // MPEG-1: the first picture's slices reach row 15; the second, at 110, has 4 MiB of filler
+  // after its first slice, at 118, and no end code: more than a regular file's last picture is
+  // read again for, but its last slice code was followed as the blocks passed.
   Bytes s;
   add_sequence_header(s, 352, 240);
   add_picture(s, 1, 8);
@@ -171,9 +173,113 @@ TEST(note_watch, a_picture_longer_than_is_kept_is_not_judged) {
   add_picture(s, 2, 8);
   add_slice(s, 1, static_cast<int>(most_picture_bytes));
   const long long end = static_cast<long long>(s.size());
-  EXPECT_EQ(notes_of(s, 65536, false),
-            "\nnote no_end_code warning 1 at " + std::to_string(end) +
-                ": no sequence-end code; the last picture is too long to tell whether it is whole");
+  EXPECT_EQ(notes_of(s, 65536, false), "\nnote cut_picture error 1 at " + std::to_string(end) +
+                                           ": the stream ends in slice row 1 of 15");
+}
+
+TEST(note_watch, last_slices_followed_across_the_blocks) {
+  struct Case {
+    const char* name;
+    Bytes stream;
+    std::vector<std::size_t> blocks;  // the block sizes that cut the stream where it matters
+    std::string with_slices;
+    std::string without_slices;
+  };
+  std::vector<Case> cases;
+  {
+    // 720x2880 progressive, 180 rows: picture 0 at 22, its coding extension at 30, then slices of
+    // 5 bytes from 39 for rows 1 to 150. The last, at 784, is 00 00 01 16 3A: code 22 with
+    // slice_vertical_position_extension 1, row 150. Blocks of 785 to 788 cut it after each of
+    // its first four bytes; 789, the stream's end, does not.
+    Bytes s = mpeg2_start(720, 2880, true);
+    add_picture(s, 1, 8);
+    add_picture_coding_extension(s, 3);
+    for (int row = 0; row < 150; ++row) add_slice(s, (row & 127) + 1, 5, row >> 7);
+    const std::string whole = "\nnote cut_picture error 0 at 789: the stream ends in slice row 150 of 180";
+    cases.push_back({"a tall picture's last slice cut at each byte", s, {785, 786, 787, 788, 789},
+                     whole, whole});
+    // Cut after the value byte: no extension byte, so code 22 reads as row 22.
+    s.resize(788);
+    const std::string short_row =
+        "\nnote cut_picture error 0 at 788: the stream ends in slice row 22 of 180";
+    cases.push_back({"a tall picture cut before its last extension byte", s, {785, 786, 787, 788},
+                     short_row, short_row});
+  }
+  {
+    // 320x64 progressive, 4 rows: picture 0 at 22, slices of rows 1 and 2 at 39 and 69, then
+    // user data (0xB2) at 99 and 10 bytes of it: the stream ends at 113, in row 2. Blocks of 100
+    // to 103 cut the user data's code after each of its bytes.
+    Bytes s = mpeg2_start(320, 64, true);
+    add_mpeg2_picture(s, 3, {1, 2}, 30);
+    add_start_code(s, 0xB2);
+    s.insert(s.end(), 10, 0x5A);
+    const std::string note = "\nnote cut_picture error 0 at 113: the stream ends in slice row 2 of 4";
+    cases.push_back({"user data after the last slice", s, {100, 101, 102, 103}, note, note});
+  }
+  {
+    // 320x64 progressive: slices of rows 1 to 3 at 39, 69 and 99, then two zero bytes: the
+    // stream ends at 131 in row 3; and with a 0x01 after them, a code without its value, at 132.
+    Bytes s = mpeg2_start(320, 64, true);
+    add_mpeg2_picture(s, 3, {1, 2, 3}, 30);
+    s.insert(s.end(), 2, 0x00);
+    cases.push_back({"a picture ending in zeros", s, {129, 130, 131},
+                     "\nnote cut_picture error 0 at 131: the stream ends in slice row 3 of 4",
+                     "\nnote cut_picture error 0 at 131: the stream ends in slice row 3 of 4"});
+    s.push_back(0x01);
+    cases.push_back({"a picture ending in a prefix", s, {129, 130, 131, 132},
+                     "\nnote cut_picture error 0 at 132: the stream ends in slice row 3 of 4",
+                     "\nnote cut_picture error 0 at 132: the stream ends in slice row 3 of 4"});
+  }
+  {
+    // 320x64 progressive: slices of rows 1 and 2 at 39 and 69, then one of row 3 at 99, 300 bytes
+    // long, where the stream ends at 399: blocks of 64 from 128 on hold no start code.
+    Bytes s = mpeg2_start(320, 64, true);
+    add_mpeg2_picture(s, 3, {1, 2}, 30);
+    add_slice(s, 3, 300);
+    const std::string note = "\nnote cut_picture error 0 at 399: the stream ends in slice row 3 of 4";
+    cases.push_back({"blocks holding no start code", s, {64, 100}, note, note});
+  }
+  {
+    // 320x64 progressive: slices of rows 1 and 2 at 39 and 69, a GOP header at 99, then a slice
+    // of row 4 at 107 that no picture holds: the last picture's slices end at the GOP, in row 2,
+    // and the stream at 137. --check finds rows 3 and 4 missing at the GOP. Blocks of 70 to 72
+    // cut the code of row 2 after each of its zeros and its 0x01, with the GOP in the next block.
+    Bytes s = mpeg2_start(320, 64, true);
+    add_mpeg2_picture(s, 3, {1, 2}, 30);
+    add_gop_header(s);
+    add_slice(s, 4, 30);
+    const std::string cut = "\nnote cut_picture error 0 at 137: the stream ends in slice row 2 of 4";
+    cases.push_back({"a slice after a GOP header", s, {70, 71, 72, 100, 101, 102, 108, 137},
+                     "\nnote missing_slices error 0 at 22: slice rows 1-4 lack 3-4" + cut, cut});
+  }
+  {
+    // MPEG-1 352x240: picture 0 at 12 with slices of rows 1 to 10 from 20, user data at 220 and
+    // 16 bytes of it, picture 1 at 240 with slices of rows 1 to 6 from 248: the stream ends at
+    // 368 in row 6 of the first picture's 10. Blocks of 201 to 203 cut the code of row 10, at
+    // 200, with picture 1 in the next block; 221 to 223 the user data's code, 241 to 243
+    // picture 1's.
+    Bytes s;
+    add_sequence_header(s, 352, 240);
+    add_picture(s, 1, 8);
+    for (int row = 1; row <= 10; ++row) add_slice(s, row, 20);
+    add_start_code(s, 0xB2);
+    s.insert(s.end(), 16, 0x5A);
+    add_picture(s, 2, 8);
+    for (int row = 1; row <= 6; ++row) add_slice(s, row, 20);
+    const std::string note = "\nnote cut_picture error 1 at 368: the stream ends in slice row 6 of 10";
+    cases.push_back({"MPEG-1's first picture then user data", s, {201, 202, 203, 221, 222, 223, 241, 242, 243},
+                     note, note});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::size_t> blocks = c.blocks;
+    blocks.insert(blocks.end(), {1, 2, 3, 5, 4096});
+    for (const std::size_t block : blocks) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      EXPECT_EQ(notes_of(c.stream, block, true), c.with_slices);
+      EXPECT_EQ(notes_of(c.stream, block, false), c.without_slices);
+    }
+  }
 }
 
 }  // namespace

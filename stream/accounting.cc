@@ -72,6 +72,8 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   if (wanted != 0) accounting.headers.push_back(header_bytes_of(event, wanted));
   accounting.restart = here;
   if (event.value == picture_start_code) {
+    watch_picture_stamp(result, accounting.watch, accounting.stamps,
+                        result.stream_stats.total_pictures, event.at - 2);
     count_picture(result, 1, here, event_byte(event, 0), event_byte(event, 1), writer);
     accounting.restart += std::min<int>(consumed_bytes(event.value, false), event.have);
   }
@@ -98,6 +100,9 @@ void take_block_bytes(ScanAccounting& accounting, long long start, const unsigne
     header.have += static_cast<int>(taken);
   }
   watch_block_bytes(accounting.watch, start, bytes, size);
+  if (accounting.stamps_from != nullptr) {
+    take_stamps(*accounting.stamps_from, accounting.stamps.pending);
+  }
 }
 
 void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long long end,

@@ -1,0 +1,68 @@
+// The time stamps of the video joined to its pictures and compared from picture to picture.
+#include "stream/stamp_watch.h"
+
+#include <cstdio>
+#include <string>
+
+#include "source/time_stamps.h"
+
+namespace {
+
+constexpr long long system_ticks_per_second = stamp_ticks_per_second * system_ticks_per_stamp_tick;
+
+// "1.234 s" from 90 kHz ticks, to the millisecond.
+std::string seconds_text(long long ticks) {
+  char text[32];
+  const long long millis = ticks * 1000 / stamp_ticks_per_second;
+  std::snprintf(text, sizeof text, "%lld.%03lld s", millis / 1000, millis % 1000);
+  return text;
+}
+
+}  // namespace
+
+long long picture_ticks(const FileResult& result) {
+  long long numerator = 0;
+  long long denominator = 0;
+  if (!frame_rate(result.facts, numerator, denominator) || numerator <= 0) return 0;
+  return system_ticks_per_second * denominator / numerator;
+}
+
+void watch_picture_stamp(FileResult& result, NoteWatch& notes, StampWatch& watch, long long picture,
+                         long long offset) {
+  if (watch.has_reference) watch.elapsed += picture_ticks(result);
+  const TimeStamp* stamp = nullptr;
+  bool reset = false;
+  for (; watch.next < watch.pending.size() && watch.pending[watch.next].offset <= offset;
+       ++watch.next) {
+    stamp = &watch.pending[watch.next];
+    reset = reset || stamp->reset;
+  }
+  if (stamp != nullptr) {
+    const bool decode = stamp->dts >= 0;
+    const long long value = decode ? stamp->dts : stamp->pts;
+    if (watch.has_reference && !reset) {
+      const long long difference = stamp_difference(watch.reference, value);
+      const char* name = decode ? "DTS " : "PTS ";
+      const std::string said =
+          name + std::to_string(value) + " after " + std::to_string(watch.reference) + ": ";
+      if (difference < 0) {
+        add_note(result, notes, NoteKind::timestamp_gap, picture, stamp->file_offset,
+                 said + "back " + seconds_text(-difference));
+      } else if (difference * system_ticks_per_stamp_tick >
+                 watch.elapsed + system_ticks_per_second) {
+        add_note(result, notes, NoteKind::timestamp_gap, picture, stamp->file_offset,
+                 said + seconds_text(difference) + " on, where the pictures between take " +
+                     seconds_text(watch.elapsed / system_ticks_per_stamp_tick));
+      }
+    }
+    watch.has_reference = true;
+    watch.reference = value;
+    watch.elapsed = 0;
+  }
+  // The stamps passed are dropped once they are half of those held: each moves once on average.
+  if (watch.next > watch.pending.size() / 2) {
+    watch.pending.erase(watch.pending.begin(),
+                        watch.pending.begin() + static_cast<std::ptrdiff_t>(watch.next));
+    watch.next = 0;
+  }
+}

@@ -1,0 +1,31 @@
+// The time stamps a container gives the video, joined to the pictures they belong to, and
+// checked: a decode time stamp that goes back, or jumps more than a second beyond what the
+// pictures between take.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "source/findings.h"
+#include "stream/file_result.h"
+#include "stream/note_watch.h"
+
+// What the check of time stamps carries from picture to picture.
+struct StampWatch {
+  std::vector<TimeStamp> pending;  // handed over by the container, not yet passed by a picture
+  std::size_t next = 0;            // the first of `pending` still to be passed
+  bool has_reference = false;      // a picture took a stamp since the check last started
+  long long reference = 0;         // that stamp: its DTS, or its PTS where it has none
+  long long elapsed = 0;           // what the pictures since that picture take, 27 MHz ticks
+};
+
+// What picture that has just ended takes on screen, in 27 MHz ticks: for now the frame period of
+// the sequence's frame rate, 0 where it is unknown.
+long long picture_ticks(const FileResult& result);
+
+// A picture whose code begins at the video's byte `offset` starts: it takes the last stamp
+// handed over at or before `offset` that no picture took (those before it belonged to none), and
+// its stamp is compared with the last picture's that took one (timestamp_gap at the file's byte
+// of the stamp's packet).
+void watch_picture_stamp(FileResult& result, NoteWatch& notes, StampWatch& watch, long long picture,
+                         long long offset);

@@ -66,6 +66,7 @@ struct Program {
   int private_count = 0;
   int private_pids[most_private_streams] = {};
   std::unique_ptr<Section> pmt;  // its PMT being gathered, once its packets come
+  std::vector<unsigned char> pmt_checked;  // the last PMT section whose CRC_32 checked
   Continuity continuity;         // of its PMT's PID
   // The length and CRC_32 field of the last PMT in force read, so that the same table, which
   // comes again many times a second, is not checked and read again.
@@ -99,6 +100,7 @@ struct TransportStream final : ContainerReader {
   long long first_packet = 0;                // the file's offset of the first whole packet
   int wanted = -1;                           // --program's program_number; -1 for the first
   Section pat;
+  std::vector<unsigned char> pat_checked;  // the last PAT section whose CRC_32 checked
   std::vector<Program> programs;  // in the PAT's order
   Choice choice = Choice::no_pat;
   std::size_t chosen = 0;       // when choice is Choice::chosen
@@ -114,7 +116,7 @@ struct TransportStream final : ContainerReader {
   int carried = 0;                                  // bytes of it kept from a search for sync
   // The checks: the sync, and the counters of the PAT's and the video's PIDs (a PMT's is its
   // program's); the fourth byte a video packet must have to go the short way: not scrambled,
-  // with payload, the next counter (-1 until its first packet).
+  // with payload, the next counter (-1 until its first packet, and while it cannot).
   SyncWatch sync;
   Continuity pat_continuity;
   Continuity video_continuity;
@@ -124,11 +126,19 @@ struct TransportStream final : ContainerReader {
 };
 
 // A section just gathered whose CRC_32 fails is noted as CRC_error at the packet that completes
-// it; returns true for one whose CRC checks.
-bool check_section_crc(TransportStream& ts, const Section& section, const char* what) {
-  const int total = section_total(section);
+// it; returns true for one whose CRC checks. A section as `checked`, the last that did, is not
+// worked out again: the tables come many times a second, mostly the same.
+bool check_section_crc(TransportStream& ts, const Section& section,
+                       std::vector<unsigned char>& checked, const char* what) {
+  const auto total = static_cast<std::size_t>(section_total(section));
   if ((section.bytes[1] & 0x80) == 0) return true;  // section_syntax_indicator: no CRC_32
-  if (section_crc(section.bytes, static_cast<std::size_t>(total)) == 0) return true;
+  if (total == checked.size() && std::memcmp(section.bytes, checked.data(), total) == 0) {
+    return true;
+  }
+  if (section_crc(section.bytes, total) == 0) {
+    checked.assign(section.bytes, section.bytes + total);
+    return true;
+  }
   add_container_note(ts.notes, ContainerNoteKind::crc_error, ts.packet_at,
                      std::string(what) + " section fails its CRC_32");
   return false;
@@ -181,7 +191,7 @@ bool take_pmt(TransportStream& ts, Program& program, bool unit_start, const unsi
   pmt.active = false;
   // A PMT's header (12 bytes) and CRC_32 at the least.
   const int total = section_total(pmt);
-  if (total < 16 || !check_section_crc(ts, pmt, "PMT")) return false;
+  if (total < 16 || !check_section_crc(ts, pmt, program.pmt_checked, "PMT")) return false;
   const unsigned char* const crc = pmt.bytes + total - 4;
   if (total == program.pmt_total && std::memcmp(crc, program.pmt_crc, 4) == 0) return false;
   if (!section_in_force(pmt) || pmt.bytes[0] != pmt_table_id) return false;
@@ -324,7 +334,7 @@ void find_sync(TransportStream& ts) {
 void check_pat(TransportStream& ts, bool unit_start, const unsigned char* payload, int size) {
   if (!gather_section(ts.pat, unit_start, payload, size)) return;
   ts.pat.active = false;
-  check_section_crc(ts, ts.pat, "PAT");
+  check_section_crc(ts, ts.pat, ts.pat_checked, "PAT");
 }
 
 // The tables of a packet, and the private streams that may be video, while the program is
@@ -338,7 +348,7 @@ void take_choice_packet(TransportStream& ts, int pid, bool unit_start,
     // passed over for the next.
     if (gather_section(ts.pat, unit_start, payload, size)) {
       ts.pat.active = false;
-      if (check_section_crc(ts, ts.pat, "PAT") && section_in_force(ts.pat) &&
+      if (check_section_crc(ts, ts.pat, ts.pat_checked, "PAT") && section_in_force(ts.pat) &&
           ts.pat.bytes[0] == pat_table_id) {
         ts.programs = pat_programs(ts.pat, ts.wanted);
         ts.choice = ts.wanted >= 0 && ts.programs.empty() ? Choice::missing : Choice::waiting;
@@ -386,6 +396,14 @@ void follow_pmt(TransportStream& ts, bool unit_start, const unsigned char* paylo
   ts.pes = PesState::waiting;
 }
 
+// The video's counter record brought up to date: the packets that went the short way since the
+// last that went the whole way advanced the counter, which video_fourth_byte alone keeps.
+void settle_video_continuity(TransportStream& ts) {
+  if (ts.video_fourth_byte < 0) return;
+  ts.video_continuity.last = (ts.video_fourth_byte - 1) & 0x0F;
+  ts.video_continuity.repeated = false;
+}
+
 // The continuity counter of a packet on the checked PIDs (the PAT's, the PMTs' of the programs
 // still looked at, the video's), its transport_error_indicator, and the scrambling bits of the
 // video's.
@@ -395,6 +413,7 @@ void check_packet(TransportStream& ts, const unsigned char* header, int pid) {
   const bool video = ts.choice == Choice::chosen && pid == ts.video_pid;
   if (video) {
     continuity = &ts.video_continuity;
+    settle_video_continuity(ts);
   } else if (pid == pat_pid) {
     continuity = &ts.pat_continuity;
     what = "PAT";
@@ -418,9 +437,11 @@ void check_packet(TransportStream& ts, const unsigned char* header, int pid) {
   }
   check_continuity(ts.notes, *continuity, header, ts.packet_at, what);
   if (video) {
-    // The short way takes the next packet only with the counter after this one's, in sync.
+    // The short way takes the next packet only with the counter after this one's, in sync, and
+    // not after a duplicate, whose record it would not keep.
     const int next = (continuity->last + 1) & 0x0F;
-    ts.video_fourth_byte = ts.sync.state == SyncState::in_sync ? payload_bit | next : -1;
+    const bool short_way = ts.sync.state == SyncState::in_sync && !continuity->repeated;
+    ts.video_fourth_byte = short_way ? payload_bit | next : -1;
     if (discontinuity_indicator(header)) ts.reset_stamps = true;
   }
 }
@@ -450,7 +471,9 @@ bool take_packet(TransportStream& ts) {
   ts.packet_at = packet == input.cursor ? position(input) : position(input) - size;
   if (header[0] != transport_sync_byte) {
     sync_byte_wrong(ts.sync, ts.packet_at, header[0]);
-    ts.video_fourth_byte = -1;  // the packets go the whole way until sync is regained
+    // The packets go the whole way until sync is regained.
+    settle_video_continuity(ts);
+    ts.video_fourth_byte = -1;
     if (packet == input.cursor) {
       ++input.cursor;
       find_sync(ts);
@@ -514,14 +537,14 @@ bool TransportStream::step() {
         (header[1] & (transport_error_bit | unit_start_bit)) == 0 &&
         ((header[1] & 0x1F) << 8 | header[2]) == video_pid &&
         (header[3] & (scrambling_bits | payload_bit | 0x0F)) == video_fourth_byte &&
-        ((header[3] & 0x20) == 0 || !discontinuity_indicator(header))) {
-      video_continuity.last = header[3] & 0x0F;
-      video_continuity.repeated = false;
-      video_fourth_byte = payload_bit | ((video_continuity.last + 1) & 0x0F);
+        ((header[3] & 0x20) == 0 || !discontinuity_indicator(header))) [[likely]] {
+      // The counter's record is brought up to date from this byte when a packet goes the whole
+      // way: one store here.
+      video_fourth_byte = payload_bit | ((header[3] + 1) & 0x0F);
       const int control = header[3] >> 4 & 0x3;
       const int at = (control & 0x2) != 0 ? 5 + header[4] : 4;
       unsigned char* const to = video.bytes + video.size;
-      if (control == 0x1) {
+      if (control == 0x1) [[likely]] {
         // No adaptation field: a copy of known size, which the compiler makes a few moves.
         std::memcpy(to, header + 4, transport_packet_bytes - 4);
         video.size += transport_packet_bytes - 4;

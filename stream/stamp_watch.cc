@@ -29,7 +29,10 @@ long long picture_ticks(const FileResult& result) {
 
 void watch_picture_stamp(FileResult& result, NoteWatch& notes, StampWatch& watch, long long picture,
                          long long offset) {
-  if (watch.has_reference) watch.elapsed += picture_ticks(result);
+  if (watch.has_reference) {
+    if (watch.ticks < 0) watch.ticks = picture_ticks(result);
+    watch.elapsed += watch.ticks;
+  }
   const TimeStamp* stamp = nullptr;
   bool reset = false;
   for (; watch.next < watch.pending.size() && watch.pending[watch.next].offset <= offset;
@@ -42,16 +45,18 @@ void watch_picture_stamp(FileResult& result, NoteWatch& notes, StampWatch& watch
     const long long value = decode ? stamp->dts : stamp->pts;
     if (watch.has_reference && !reset) {
       const long long difference = stamp_difference(watch.reference, value);
-      const char* name = decode ? "DTS " : "PTS ";
-      const std::string said =
-          name + std::to_string(value) + " after " + std::to_string(watch.reference) + ": ";
+      // The text is made only for a note: this runs at every picture.
+      const auto said = [&] {
+        return std::string(decode ? "DTS " : "PTS ") + std::to_string(value) + " after " +
+               std::to_string(watch.reference) + ": ";
+      };
       if (difference < 0) {
         add_note(result, notes, NoteKind::timestamp_gap, picture, stamp->file_offset,
-                 said + "back " + seconds_text(-difference));
+                 said() + "back " + seconds_text(-difference));
       } else if (difference * system_ticks_per_stamp_tick >
                  watch.elapsed + system_ticks_per_second) {
         add_note(result, notes, NoteKind::timestamp_gap, picture, stamp->file_offset,
-                 said + seconds_text(difference) + " on, where the pictures between take " +
+                 said() + seconds_text(difference) + " on, where the pictures between take " +
                      seconds_text(watch.elapsed / system_ticks_per_stamp_tick));
       }
     }

@@ -17,10 +17,12 @@ struct StampWatch {
   bool has_reference = false;      // a picture took a stamp since the check last started
   long long reference = 0;         // that stamp: its DTS, or its PTS where it has none
   long long elapsed = 0;           // what the pictures since that picture take, 27 MHz ticks
+  long long ticks = -1;            // picture_ticks, the same for every picture; -1 until asked
 };
 
-// What picture that has just ended takes on screen, in 27 MHz ticks: for now the frame period of
-// the sequence's frame rate, 0 where it is unknown.
+// What the picture that has just ended takes on screen, in 27 MHz ticks: for now the frame
+// period of the first sequence header's frame rate, 0 where it is unknown, the same for every
+// picture (so StampWatch keeps it); the displayed time of each picture is to take its place.
 long long picture_ticks(const FileResult& result);
 
 // A picture whose code begins at the video's byte `offset` starts: it takes the last stamp

@@ -241,8 +241,17 @@ void ContainerReader::take_findings(std::vector<Note>& into, std::vector<TimeSta
 
 void add_stamp(ContainerReader& reader, long long pts, long long dts, long long file_offset) {
   const auto at = reader.video_at + static_cast<long long>(reader.video.size);
-  reader.stamps.push_back(TimeStamp{at, pts, dts, file_offset, reader.reset_stamps});
+  const TimeStamp stamp{at, pts, dts, file_offset, reader.reset_stamps};
   reader.reset_stamps = false;
+  // Before the video starts every stamp stands at the same byte, and only the last can be taken:
+  // it takes the place of the one before, so that a stream that never starts keeps one.
+  if (!reader.video.started && !reader.stamps.empty() && reader.stamps.back().offset == at) {
+    const bool reset = reader.stamps.back().reset;
+    reader.stamps.back() = stamp;
+    reader.stamps.back().reset = stamp.reset || reset;
+    return;
+  }
+  reader.stamps.push_back(stamp);
 }
 
 ByteStream reader_byte_stream(std::unique_ptr<ContainerReader> reader) {

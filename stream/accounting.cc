@@ -101,6 +101,7 @@ void take_block_bytes(ScanAccounting& accounting, long long start, const unsigne
   }
   watch_block_bytes(accounting.watch, start, bytes, size);
   if (accounting.stamps_from != nullptr) {
+    drop_passed_stamps(accounting.stamps, start);
     take_stamps(*accounting.stamps_from, accounting.stamps.pending);
   }
 }

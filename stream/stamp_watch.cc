@@ -27,6 +27,24 @@ long long picture_ticks(const FileResult& result) {
   return system_ticks_per_second * denominator / numerator;
 }
 
+void drop_passed_stamps(StampWatch& watch, long long start) {
+  const long long before = watch.block_start;
+  watch.block_start = start;
+  std::size_t last = watch.next;
+  bool reset = false;
+  while (last < watch.pending.size() && watch.pending[last].offset < before) {
+    reset = reset || watch.pending[last].reset;
+    ++last;
+  }
+  // pending[next, last) lie before the block before: the last of them stands for them all.
+  if (last - watch.next < 2) return;
+  TimeStamp kept = watch.pending[last - 1];
+  kept.reset = reset;
+  watch.pending.erase(watch.pending.begin() + static_cast<std::ptrdiff_t>(watch.next),
+                      watch.pending.begin() + static_cast<std::ptrdiff_t>(last - 1));
+  watch.pending[watch.next] = kept;
+}
+
 void watch_picture_stamp(FileResult& result, NoteWatch& notes, StampWatch& watch, long long picture,
                          long long offset) {
   if (watch.has_reference) {

@@ -18,6 +18,7 @@ struct StampWatch {
   long long reference = 0;         // that stamp: its DTS, or its PTS where it has none
   long long elapsed = 0;           // what the pictures since that picture take, 27 MHz ticks
   long long ticks = -1;            // picture_ticks, the same for every picture; -1 until asked
+  long long block_start = 0;       // where the block the scan read last starts
 };
 
 // What the picture that has just ended takes on screen, in 27 MHz ticks: for now the frame
@@ -31,3 +32,9 @@ long long picture_ticks(const FileResult& result);
 // of the stamp's packet).
 void watch_picture_stamp(FileResult& result, NoteWatch& notes, StampWatch& watch, long long picture,
                          long long offset);
+
+// The scan reads a block that starts at the video's byte `start`, and every picture still to
+// come begins in the block before it or after: of the stamps before that block, only the last
+// can still be taken (with the resets of those before it), so the others are dropped. This keeps
+// the stamps few where no picture takes them.
+void drop_passed_stamps(StampWatch& watch, long long start);

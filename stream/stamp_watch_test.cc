@@ -90,4 +90,27 @@ TEST(stamp_watch, a_stamp_belongs_to_the_first_picture_in_its_payload) {
   }
 }
 
+TEST(stamp_watch, stamps_no_picture_can_take_are_dropped_as_the_blocks_pass) {
+  StampWatch watch;
+  // Stamps every 100 bytes of blocks of 1000, without a picture: once the third block is read,
+  // those of the first but its last (at 900, with the reset of the one at 300) are dropped.
+  for (long long block = 0; block < 3; ++block) {
+    drop_passed_stamps(watch, block * 1000);
+    for (long long at = block * 1000; at < block * 1000 + 1000; at += 100) {
+      watch.pending.push_back(TimeStamp{at, at, -1, at, at == 300});
+    }
+  }
+  ASSERT_EQ(watch.pending.size(), 21u);
+  EXPECT_EQ(watch.pending[0].offset, 900);
+  EXPECT_TRUE(watch.pending[0].reset);
+  EXPECT_EQ(watch.pending[1].offset, 1000);
+  EXPECT_FALSE(watch.pending[1].reset);
+  // A picture at 1050 takes the stamp at 1000, the last before it, and passes the reset.
+  FileResult result = at_25_a_second();
+  NoteWatch notes;
+  watch_picture_stamp(result, notes, watch, 0, 1050);
+  EXPECT_TRUE(watch.has_reference);
+  EXPECT_EQ(watch.reference, 1000);
+}
+
 }  // namespace

@@ -159,6 +159,13 @@ TEST(pictally_container_checks, transport_packets_dropped_doubled_and_flipped) {
        "", 1},
   };
   expect_cases(cases, "d.ts", end_line);
+  // mpeg2.m2ts: 192-byte packets, the video on PID 0x1011 from packet 3 on, packet 10 (at
+  // 10 x 192 = 1920) of counter 7.
+  const std::string m2ts = read_file(containers / "mpeg2.m2ts");
+  const std::string dropped = m2ts.substr(0, 1920) + m2ts.substr(1920 + 192);
+  expect_cases({{"a 192-byte packet dropped: the offset counts 192 bytes a packet", dropped,
+                 "D.M2TS: offset 1920: continuity_counter 8 on the video PID after 6\n", "", 1}},
+               "d.m2ts", "");
 }
 
 TEST(pictally_container_checks, time_stamps_moved_and_scrs_set_back) {

@@ -69,7 +69,7 @@ void check_continuity(ContainerNotes& notes, Continuity& continuity, const unsig
                       long long at, const char* what) {
   // adaptation_field_control: 0x2 an adaptation field, 0x1 a payload.
   const int control = header[3] >> 4 & 0x3;
-  const int counter = header[3] & 0x0F;
+  const int counter = header[3] & continuity_counter_bits;
   const bool payload = (control & 0x1) != 0;
   const bool discontinuity = discontinuity_indicator(header);
   const int last = continuity.last;

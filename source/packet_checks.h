@@ -35,11 +35,17 @@ void sync_byte_right(ContainerNotes& notes, SyncWatch& watch, long long at, int 
 // The file has ended: a loss not regained is noted.
 void end_sync(ContainerNotes& notes, SyncWatch& watch);
 
+// transport_packet's fourth byte: adaptation_field_control's bit of an adaptation field, and
+// continuity_counter; the first flag of the field, after its length.
+constexpr int adaptation_field_bit = 0x20;
+constexpr int continuity_counter_bits = 0x0F;
+constexpr int discontinuity_bit = 0x80;
+
 // True for a packet whose adaptation field sets discontinuity_indicator; `header` is its
 // 4 bytes and what follows.
 inline bool discontinuity_indicator(const unsigned char* header) {
-  // adaptation_field_control's first bit, the field's length, then its flags, the indicator first.
-  return (header[3] & 0x20) != 0 && header[4] != 0 && (header[5] & 0x80) != 0;
+  return (header[3] & adaptation_field_bit) != 0 && header[4] != 0 &&
+         (header[5] & discontinuity_bit) != 0;
 }
 
 // The continuity counter of one PID.

@@ -400,7 +400,7 @@ void follow_pmt(TransportStream& ts, bool unit_start, const unsigned char* paylo
 // last that went the whole way advanced the counter, which video_fourth_byte alone keeps.
 void settle_video_continuity(TransportStream& ts) {
   if (ts.video_fourth_byte < 0) return;
-  ts.video_continuity.last = (ts.video_fourth_byte - 1) & 0x0F;
+  ts.video_continuity.last = (ts.video_fourth_byte - 1) & continuity_counter_bits;
   ts.video_continuity.repeated = false;
 }
 
@@ -439,7 +439,7 @@ void check_packet(TransportStream& ts, const unsigned char* header, int pid) {
   if (video) {
     // The short way takes the next packet only with the counter after this one's, in sync, and
     // not after a duplicate, whose record it would not keep.
-    const int next = (continuity->last + 1) & 0x0F;
+    const int next = (continuity->last + 1) & continuity_counter_bits;
     const bool short_way = ts.sync.state == SyncState::in_sync && !continuity->repeated;
     ts.video_fourth_byte = short_way ? payload_bit | next : -1;
     if (discontinuity_indicator(header)) ts.reset_stamps = true;
@@ -536,11 +536,12 @@ bool TransportStream::step() {
         pes == PesState::payload && pes_skip == 0 && header[0] == transport_sync_byte &&
         (header[1] & (transport_error_bit | unit_start_bit)) == 0 &&
         ((header[1] & 0x1F) << 8 | header[2]) == video_pid &&
-        (header[3] & (scrambling_bits | payload_bit | 0x0F)) == video_fourth_byte &&
-        ((header[3] & 0x20) == 0 || !discontinuity_indicator(header))) [[likely]] {
+        (header[3] & (scrambling_bits | payload_bit | continuity_counter_bits)) ==
+            video_fourth_byte &&
+        !discontinuity_indicator(header)) [[likely]] {
       // The counter's record is brought up to date from this byte when a packet goes the whole
       // way: one store here.
-      video_fourth_byte = payload_bit | ((header[3] + 1) & 0x0F);
+      video_fourth_byte = payload_bit | ((header[3] + 1) & continuity_counter_bits);
       const int control = header[3] >> 4 & 0x3;
       const int at = (control & 0x2) != 0 ? 5 + header[4] : 4;
       unsigned char* const to = video.bytes + video.size;

@@ -61,6 +61,10 @@ class ByteSource {
   // PAT lists no such program, or a file that is no transport stream.
   virtual bool program_missing() const { return false; }
 
+  // Hands over the time stamps the source found in what it has read so far and has not yet
+  // handed over, appending them in the order found: as the video is read, so that they stay few.
+  virtual void take_stamps(std::vector<TimeStamp>& stamps) { (void)stamps; }
+
   // Hands over, once, the notes and time stamps the source found in what it has read so far,
   // appending them in the order found.
   virtual void take_findings(std::vector<Note>& notes, std::vector<TimeStamp>& stamps) {

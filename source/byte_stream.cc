@@ -180,6 +180,10 @@ int read_next_code(ByteStream& stream) {
   return read_byte(stream);
 }
 
+void take_stamps(ByteStream& stream, std::vector<TimeStamp>& stamps) {
+  if (stream.source != nullptr) stream.source->take_stamps(stamps);
+}
+
 void take_findings(ByteStream& stream, std::vector<Note>& notes, std::vector<TimeStamp>& stamps) {
   if (stream.source != nullptr) stream.source->take_findings(notes, stamps);
 }

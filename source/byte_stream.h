@@ -70,6 +70,10 @@ bool reads_at_offsets(const ByteStream& stream);
 // positions count on from `at`.
 void seek_byte_stream(ByteStream& stream, long long at);
 
+// Hands over the time stamps the stream's source found in what it has read so far, appending
+// them to `stamps`; each is handed over once.
+void take_stamps(ByteStream& stream, std::vector<TimeStamp>& stamps);
+
 // Hands over the notes and time stamps the stream's source found in what it has read so far,
 // appending them to `notes` and `stamps`; each is handed over once.
 void take_findings(ByteStream& stream, std::vector<Note>& notes, std::vector<TimeStamp>& stamps);

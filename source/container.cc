@@ -208,10 +208,11 @@ bool pass_on_owed(VideoBlock& video) {
 ContainerReader::ContainerReader(const ContainerModule& of, ByteStream&& input)
     : module(of), file(std::move(input)), block(file_block_size) {}
 
-std::size_t ContainerReader::read(unsigned char* buffer, std::size_t size, long long,
+std::size_t ContainerReader::read(unsigned char* buffer, std::size_t size, long long at,
                                   std::string& error) {
   video.bytes = buffer;
   video.size = 0;
+  video_at = at;
   video.capacity = size;
   // What the zero bytes before the first sequence-header code left over comes first.
   if (owes(video) && !pass_on_owed(video)) return video.size;
@@ -225,6 +226,32 @@ std::size_t ContainerReader::read(unsigned char* buffer, std::size_t size, long 
   }
   if (ended && !owes(video)) error = file.read_error;
   return video.size;
+}
+
+void ContainerReader::take_stamps(std::vector<TimeStamp>& into) {
+  into.insert(into.end(), stamps.begin(), stamps.end());
+  stamps.clear();
+}
+
+void ContainerReader::take_findings(std::vector<Note>& into, std::vector<TimeStamp>& stamps_into) {
+  take_stamps(stamps_into);
+  end_notes();
+  hand_over_container_notes(notes, into);
+}
+
+void add_stamp(ContainerReader& reader, long long pts, long long dts, long long file_offset) {
+  const auto at = reader.video_at + static_cast<long long>(reader.video.size);
+  const TimeStamp stamp{at, pts, dts, file_offset, reader.reset_stamps};
+  reader.reset_stamps = false;
+  // Before the video starts every stamp stands at the same byte, and only the last can be taken:
+  // it takes the place of the one before, so that a stream that never starts keeps one.
+  if (!reader.video.started && !reader.stamps.empty() && reader.stamps.back().offset == at) {
+    const bool reset = reader.stamps.back().reset;
+    reader.stamps.back() = stamp;
+    reader.stamps.back().reset = stamp.reset || reset;
+    return;
+  }
+  reader.stamps.push_back(stamp);
 }
 
 ByteStream reader_byte_stream(std::unique_ptr<ContainerReader> reader) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "source/byte_stream.h"
+#include "source/container_notes.h"
 
 // What a file holds, as --demux tells it from its first MiB.
 enum class ContainerKind {
@@ -173,6 +174,12 @@ struct ContainerReader : ByteSource {
   const ContainerModule* container() const final { return &module; }
   std::optional<long long> container_input_bytes() const final { return position(file); }
 
+  void take_stamps(std::vector<TimeStamp>& stamps) final;
+  void take_findings(std::vector<Note>& notes, std::vector<TimeStamp>& stamps) final;
+
+  // A step's notes found at the end of the file, before they are handed over.
+  virtual void end_notes() {}
+
   // One step: reads some of the file and passes on what it holds of the video, within
   // largest_packet_bytes of room. Returns false at the end of the file.
   virtual bool step() = 0;
@@ -182,7 +189,15 @@ struct ContainerReader : ByteSource {
   VideoBlock video;
   std::vector<unsigned char> block;  // the buffer of the stream over the video
   bool ended = false;
+  long long video_at = 0;  // the position in the video of the block being filled
+  ContainerNotes notes;
+  std::vector<TimeStamp> stamps;  // not yet handed over
+  bool reset_stamps = false;      // the next stamp's `reset`
 };
+
+// Records a video packet's time stamps (-1 for one it lacks), its payload to begin at the
+// video's next byte, the packet at the file's byte `file_offset`.
+void add_stamp(ContainerReader& reader, long long pts, long long dts, long long file_offset);
 
 // The stream over the video that `reader` reads.
 ByteStream reader_byte_stream(std::unique_ptr<ContainerReader> reader);

@@ -17,10 +17,12 @@ struct Note {
 };
 
 // A time stamp that a container gives the video, in 90 kHz units: it belongs to the first picture
-// whose start code begins at or after `offset`, in the video's bytes, where the stamp's packet
-// of the video begins.
+// whose start code begins at or after `offset`, in the video's bytes, where the payload of the
+// stamp's packet of the video begins, and before the payload of the next packet with a stamp.
 struct TimeStamp {
   long long offset = 0;
   long long pts = -1;  // -1 where the packet gives none
   long long dts = -1;
+  long long file_offset = 0;  // the first byte of the packet in the file's bytes
+  bool reset = false;  // a program end code or a discontinuity came first: no stamp before counts
 };

@@ -25,6 +25,7 @@ class KeptSource final : public ByteSource {
   std::optional<long long> container_input_bytes() const override {
     return source_->container_input_bytes();
   }
+  void take_stamps(std::vector<TimeStamp>& stamps) override { source_->take_stamps(stamps); }
   void take_findings(std::vector<Note>& notes, std::vector<TimeStamp>& stamps) override {
     source_->take_findings(notes, stamps);
   }

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "scan/prefix_scan.h"
 #include "source/container.h"
+#include "source/time_stamps.h"
 
 namespace {
 
 constexpr int pack_start_code = 0xBA;     // begins every pack
 constexpr int system_header_code = 0xBB;  // the first of the codes followed by a 16-bit length
+constexpr int program_end_code = 0xB9;    // ends a program stream, as between files joined
 constexpr int first_video_id = 0xE0;
 constexpr int last_video_id = 0xEF;
 
@@ -33,28 +36,57 @@ long long read_length(ByteStream& input) {
   return high < 0 || low < 0 ? -1 : high << 8 | low;
 }
 
-// pack_header after its code: MPEG-2's 10 bytes, the last holding pack_stuffing_length, or
-// MPEG-1's 8. Returns false at the end of the file.
-bool skip_pack_header(ByteStream& input) {
-  const int first = read_byte(input);
-  if (first < 0) return false;
-  if ((first >> 6) != 0x1) return skip_bytes(input, 7);
-  if (!skip_bytes(input, 8)) return false;
-  const int stuffing = read_byte(input);
-  return stuffing >= 0 && skip_bytes(input, stuffing & 0x07);
+// Reads `count` bytes into `bytes`; returns false at the end of the file.
+bool read_bytes(ByteStream& input, unsigned char* bytes, int count) {
+  for (int k = 0; k < count; ++k) {
+    const int byte = read_byte(input);
+    if (byte < 0) return false;
+    bytes[k] = static_cast<unsigned char>(byte);
+  }
+  return true;
 }
 
-// The header of a video PES packet after its length field; returns the bytes it took, or -1 at
-// the end of the file. MPEG-2's begins with the bits '10' and gives its own length
-// (PES_header_data_length); MPEG-1's is stuffing bytes 0xFF, an optional STD buffer
-// field ('01', 2 bytes), and a PTS ('0010', 5 bytes), a PTS and DTS ('0011', 10 bytes) or 0x0F.
-long long read_pes_header(ByteStream& input) {
+// pack_header after its code: MPEG-2's 10 bytes, the last holding pack_stuffing_length, or
+// MPEG-1's 8; its system_clock_reference, in 27 MHz ticks, goes to `scr`. Returns false at the
+// end of the file.
+bool read_pack_header(ByteStream& input, long long& scr) {
+  unsigned char bytes[10];
+  if (!read_bytes(input, bytes, 1)) return false;
+  if ((bytes[0] >> 6) != 0x1) {
+    // MPEG-1: '0010' and the SCR as a PTS is written, at 90 kHz.
+    if (!read_bytes(input, bytes + 1, 7)) return false;
+    scr = read_stamp_field(bytes) * system_ticks_per_stamp_tick;
+    return true;
+  }
+  if (!read_bytes(input, bytes + 1, 9)) return false;
+  scr = read_mpeg2_scr(bytes);
+  return skip_bytes(input, bytes[9] & 0x07);
+}
+
+// The time stamps of a PES packet, -1 for each it lacks.
+struct PesStamps {
+  long long pts = -1;
+  long long dts = -1;
+};
+
+// The header of a video PES packet after its length field, its stamps to `stamps`; returns the
+// bytes it took, or -1 at the end of the file. MPEG-2's begins with the bits '10' and gives its
+// own length (PES_header_data_length), PTS_DTS_flags in its second byte; MPEG-1's is stuffing
+// bytes 0xFF, an optional STD buffer field ('01', 2 bytes), and a PTS ('0010', 5 bytes), a PTS
+// and DTS ('0011', 10 bytes) or 0x0F.
+long long read_pes_header(ByteStream& input, PesStamps& stamps) {
+  unsigned char field[10];
   int byte = read_byte(input);
   if (byte < 0) return -1;
   if ((byte >> 6) == 0x2) {
-    read_byte(input);  // the second byte of flags
+    const int flags = read_byte(input) >> 6;
     const int data_length = read_byte(input);
-    if (data_length < 0 || !skip_bytes(input, data_length)) return -1;
+    if (data_length < 0) return -1;
+    const int stamp_bytes = flags == 0x3 ? 10 : flags == 0x2 ? 5 : 0;
+    const int read = std::min(stamp_bytes, data_length);
+    if (!read_bytes(input, field, read) || !skip_bytes(input, data_length - read)) return -1;
+    if (read >= 5) stamps.pts = read_stamp_field(field);
+    if (read == 10) stamps.dts = read_stamp_field(field + 5);
     return 3 + data_length;
   }
   // Any number of stuffing bytes: muxers write more than the 16 the standard allows.
@@ -70,7 +102,10 @@ long long read_pes_header(ByteStream& input) {
   }
   if (byte < 0) return -1;
   const int more = (byte >> 4) == 0x2 ? 4 : (byte >> 4) == 0x3 ? 9 : 0;
-  if (!skip_bytes(input, more)) return -1;
+  field[0] = static_cast<unsigned char>(byte);
+  if (!read_bytes(input, field + 1, more)) return -1;
+  if (more >= 4) stamps.pts = read_stamp_field(field);
+  if (more == 9) stamps.dts = read_stamp_field(field + 5);
   return taken + more;
 }
 
@@ -81,7 +116,27 @@ struct ProgramStream final : ContainerReader {
 
   std::optional<int> video_id;  // stream_id of the first video stream, once met
   long long payload_left = 0;   // bytes of its current PES packet still to pass on
+  long long last_scr = -1;      // of the last pack, in 27 MHz ticks; -1 before the first
 };
+
+// True when the SCR `later` (27 MHz ticks) is before `earlier`, the 33-bit base wrapping.
+bool scr_goes_back(long long earlier, long long later) {
+  const long long base =
+      stamp_difference(earlier / system_ticks_per_stamp_tick, later / system_ticks_per_stamp_tick);
+  return base < 0 ||
+         (base == 0 && later % system_ticks_per_stamp_tick < earlier % system_ticks_per_stamp_tick);
+}
+
+// A pack's SCR, whose code begins at the file's byte `at`: scr_backwards where it is before the
+// last pack's.
+void check_scr(ProgramStream& ps, long long scr, long long at) {
+  if (ps.last_scr >= 0 && scr_goes_back(ps.last_scr, scr)) {
+    add_container_note(ps.notes, ContainerNoteKind::scr_backwards, at,
+                       "SCR " + std::to_string(scr / system_ticks_per_stamp_tick) + " after " +
+                           std::to_string(ps.last_scr / system_ticks_per_stamp_tick));
+  }
+  ps.last_scr = scr;
+}
 
 bool ProgramStream::step() {
   ByteStream& input = file;
@@ -102,17 +157,29 @@ bool ProgramStream::step() {
   // the next code from there.
   const int code = read_next_code(input);
   if (code < 0) return false;
-  if (code == pack_start_code) return skip_pack_header(input);
-  // A program end code, as between files joined end to end, and any code that has no place
-  // here, are passed over.
+  const long long code_at = position(input) - 4;
+  if (code == pack_start_code) {
+    long long scr = 0;
+    if (!read_pack_header(input, scr)) return false;
+    check_scr(*this, scr, code_at);
+    return true;
+  }
+  // A program end code, as between files joined end to end, starts the clock and the stamps
+  // anew; it and any code that has no place here are passed over.
+  if (code == program_end_code) {
+    last_scr = -1;
+    reset_stamps = true;
+  }
   if (code < system_header_code) return true;
   const long long length = read_length(input);
   if (length < 0) return false;
   const bool is_video = code >= first_video_id && code <= last_video_id;
   if (is_video && (!video_id || *video_id == code)) {
     video_id = code;
-    const long long header = read_pes_header(input);
+    PesStamps pes;
+    const long long header = read_pes_header(input, pes);
     if (header < 0) return false;
+    if (pes.pts >= 0) add_stamp(*this, pes.pts, pes.dts, code_at);
     payload_left = std::max(0LL, length - header);
     return true;
   }

@@ -1,13 +1,17 @@
 // MPEG-2 transport streams (ISO/IEC 13818-1): packets, the PAT and the PMTs, the program whose
 // video is read, and the PES payload of its MPEG-1 or MPEG-2 video stream.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "scan/code_values.h"
 #include "source/container.h"
+#include "source/packet_checks.h"
 #include "source/table_section.h"
+#include "source/time_stamps.h"
 
 namespace {
 
@@ -21,6 +25,17 @@ constexpr int private_pes_type = 0x06;  // PES packets of private data, or ffmpe
 constexpr int first_video_id = 0xE0;
 constexpr int last_video_id = 0xEF;
 constexpr int most_private_streams = 8;  // of one program, looked at for MPEG video
+
+// transport_packet's second byte: transport_error_indicator and payload_unit_start_indicator;
+// its fourth: transport_scrambling_control, then the payload bit of adaptation_field_control.
+constexpr int transport_error_bit = 0x80;
+constexpr int unit_start_bit = 0x40;
+constexpr int scrambling_bits = 0xC0;
+constexpr int payload_bit = 0x10;
+
+// A PES header: 9 bytes, then its header data, of which a PTS (5 bytes) and DTS (5) come first.
+constexpr int pes_header_bytes = 9;
+constexpr int pes_stamp_bytes = 10;
 
 // Once this much of the file has been read, the video's program is chosen without the PMTs
 // still missing; a video PID known within it is read again from the file's first packet.
@@ -51,6 +66,8 @@ struct Program {
   int private_count = 0;
   int private_pids[most_private_streams] = {};
   std::unique_ptr<Section> pmt;  // its PMT being gathered, once its packets come
+  std::vector<unsigned char> pmt_checked;  // the last PMT section whose CRC_32 checked
+  Continuity continuity;         // of its PMT's PID
   // The length and CRC_32 field of the last PMT in force read, so that the same table, which
   // comes again many times a second, is not checked and read again.
   int pmt_total = 0;
@@ -83,6 +100,7 @@ struct TransportStream final : ContainerReader {
   long long first_packet = 0;                // the file's offset of the first whole packet
   int wanted = -1;                           // --program's program_number; -1 for the first
   Section pat;
+  std::vector<unsigned char> pat_checked;  // the last PAT section whose CRC_32 checked
   std::vector<Program> programs;  // in the PAT's order
   Choice choice = Choice::no_pat;
   std::size_t chosen = 0;       // when choice is Choice::chosen
@@ -90,11 +108,41 @@ struct TransportStream final : ContainerReader {
   bool reach_passed = false;    // choice_reach_bytes of the file have been read
   PesState pes = PesState::waiting;
   int pes_header_have = 0;
-  unsigned char pes_header[9] = {};
-  int pes_skip = 0;                                 // header data bytes still to pass over
+  int pes_header_wanted = 0;  // the 9 bytes and those of its stamps; 0 until the 9 are read
+  unsigned char pes_header[pes_header_bytes + pes_stamp_bytes] = {};
+  long long pes_at = 0;  // the file's byte where the packet of its unit start begins
+  int pes_skip = 0;      // header data bytes still to pass over
   unsigned char packet[largest_packet_bytes] = {};  // a packet that straddles two blocks
   int carried = 0;                                  // bytes of it kept from a search for sync
+  // The checks: the sync, and the counters of the PAT's and the video's PIDs (a PMT's is its
+  // program's); the fourth byte a video packet must have to go the short way: not scrambled,
+  // with payload, the next counter (-1 until its first packet, and while it cannot).
+  SyncWatch sync;
+  Continuity pat_continuity;
+  Continuity video_continuity;
+  int video_fourth_byte = -1;
+  long long packet_at = 0;  // the file's byte where the packet being read begins
+  void end_notes() override { end_sync(notes, sync); }
 };
+
+// A section just gathered whose CRC_32 fails is noted as CRC_error at the packet that completes
+// it; returns true for one whose CRC checks. A section as `checked`, the last that did, is not
+// worked out again: the tables come many times a second, mostly the same.
+bool check_section_crc(TransportStream& ts, const Section& section,
+                       std::vector<unsigned char>& checked, const char* what) {
+  const auto total = static_cast<std::size_t>(section_total(section));
+  if ((section.bytes[1] & 0x80) == 0) return true;  // section_syntax_indicator: no CRC_32
+  if (total == checked.size() && std::memcmp(section.bytes, checked.data(), total) == 0) {
+    return true;
+  }
+  if (section_crc(section.bytes, total) == 0) {
+    checked.assign(section.bytes, section.bytes + total);
+    return true;
+  }
+  add_container_note(ts.notes, ContainerNoteKind::crc_error, ts.packet_at,
+                     std::string(what) + " section fails its CRC_32");
+  return false;
+}
 
 // The programs of a PAT in force, in its order, program 0 (the network PID) passed over; only
 // `wanted` where it is not -1.
@@ -135,14 +183,15 @@ void read_pmt(Program& program, const Section& pmt) {
 
 // Gathers a packet of a program's PMT; returns true when a PMT of that program in force, other
 // than the last one read, has just been read into it.
-bool take_pmt(Program& program, bool unit_start, const unsigned char* payload, int size) {
+bool take_pmt(TransportStream& ts, Program& program, bool unit_start, const unsigned char* payload,
+              int size) {
   if (program.pmt == nullptr) program.pmt = std::make_unique<Section>();
   Section& pmt = *program.pmt;
   if (!gather_section(pmt, unit_start, payload, size)) return false;
   pmt.active = false;
   // A PMT's header (12 bytes) and CRC_32 at the least.
   const int total = section_total(pmt);
-  if (total < 16) return false;
+  if (total < 16 || !check_section_crc(ts, pmt, program.pmt_checked, "PMT")) return false;
   const unsigned char* const crc = pmt.bytes + total - 4;
   if (total == program.pmt_total && std::memcmp(crc, program.pmt_crc, 4) == 0) return false;
   if (!section_in_force(pmt) || pmt.bytes[0] != pmt_table_id) return false;
@@ -218,21 +267,35 @@ void take_video(TransportStream& ts, bool unit_start, const unsigned char* paylo
   if (unit_start) {
     ts.pes = PesState::header;
     ts.pes_header_have = 0;
+    ts.pes_header_wanted = 0;
+    ts.pes_at = ts.packet_at;
   }
   int at = 0;
   if (ts.pes == PesState::header) {
-    while (at < size && ts.pes_header_have < 9) {
-      ts.pes_header[ts.pes_header_have++] = payload[at++];
+    unsigned char* const header = ts.pes_header;
+    for (;;) {
+      const int wanted = ts.pes_header_wanted != 0 ? ts.pes_header_wanted : pes_header_bytes;
+      while (at < size && ts.pes_header_have < wanted) header[ts.pes_header_have++] = payload[at++];
+      if (ts.pes_header_have < wanted) return;
+      if (ts.pes_header_wanted != 0) break;
+      // No packet start code prefix: not a PES header; what follows is lost until the next one.
+      if (header[0] != 0x00 || header[1] != 0x00 || header[2] != 0x01) {
+        ts.pes = PesState::waiting;
+        return;
+      }
+      // The header data's first bytes, as far as its stamps reach, are read with it.
+      ts.pes_header_wanted = pes_header_bytes + std::min<int>(header[8], pes_stamp_bytes);
     }
-    if (ts.pes_header_have < 9) return;
-    const unsigned char* header = ts.pes_header;
-    // No packet start code prefix: not a PES header; what follows is lost until the next one.
-    if (header[0] != 0x00 || header[1] != 0x00 || header[2] != 0x01) {
-      ts.pes = PesState::waiting;
-      return;
-    }
-    ts.pes_skip = header[8];
+    ts.pes_skip = header[8] - (ts.pes_header_wanted - pes_header_bytes);
     ts.pes = PesState::payload;
+    // PTS_DTS_flags: '10' a PTS, '11' a PTS and a DTS.
+    const int flags = header[7] >> 6;
+    const int data = header[8];
+    const long long pts =
+        (flags & 0x2) != 0 && data >= 5 ? read_stamp_field(header + pes_header_bytes) : -1;
+    const long long dts =
+        flags == 0x3 && data >= 10 ? read_stamp_field(header + pes_header_bytes + 5) : -1;
+    if (pts >= 0) add_stamp(ts, pts, dts, ts.pes_at);
   }
   if (ts.pes != PesState::payload) return;
   const int skipped = ts.pes_skip < size - at ? ts.pes_skip : size - at;
@@ -267,17 +330,26 @@ void find_sync(TransportStream& ts) {
   }
 }
 
+// A packet of the PAT once the programs are known: its sections' CRC_32 checked.
+void check_pat(TransportStream& ts, bool unit_start, const unsigned char* payload, int size) {
+  if (!gather_section(ts.pat, unit_start, payload, size)) return;
+  ts.pat.active = false;
+  check_section_crc(ts, ts.pat, ts.pat_checked, "PAT");
+}
+
 // The tables of a packet, and the private streams that may be video, while the program is
 // not yet chosen; then the choice, once the packet lets it be made.
 void take_choice_packet(TransportStream& ts, int pid, bool unit_start,
                         const unsigned char* payload, int size) {
   bool told = false;
+  if (pid == pat_pid && ts.choice != Choice::no_pat) check_pat(ts, unit_start, payload, size);
   if (pid == pat_pid && ts.choice == Choice::no_pat) {
     // The first PAT in force lists the programs; a damaged one, or one not yet in force, is
     // passed over for the next.
     if (gather_section(ts.pat, unit_start, payload, size)) {
       ts.pat.active = false;
-      if (section_in_force(ts.pat) && ts.pat.bytes[0] == pat_table_id) {
+      if (check_section_crc(ts, ts.pat, ts.pat_checked, "PAT") && section_in_force(ts.pat) &&
+          ts.pat.bytes[0] == pat_table_id) {
         ts.programs = pat_programs(ts.pat, ts.wanted);
         ts.choice = ts.wanted >= 0 && ts.programs.empty() ? Choice::missing : Choice::waiting;
         told = true;
@@ -286,7 +358,7 @@ void take_choice_packet(TransportStream& ts, int pid, bool unit_start,
   }
   for (Program& program : ts.programs) {
     if (pid == program.pmt_pid) {
-      told = take_pmt(program, unit_start, payload, size) || told;
+      told = take_pmt(ts, program, unit_start, payload, size) || told;
     } else if (program.video == ProgramVideo::maybe && unit_start) {
       const ProgramVideo before = program.video;
       look_at_private_stream(program, pid, payload, size);
@@ -304,6 +376,11 @@ void take_choice_packet(TransportStream& ts, int pid, bool unit_start,
   if (reads_at_offsets(ts.file) && read <= choice_reach_bytes + ts.packet_size) {
     seek_byte_stream(ts.file, ts.first_packet);
     ts.carried = 0;
+    // The checks start again with the file, the video's PID now known.
+    ts.notes = ContainerNotes{};
+    ts.sync = SyncWatch{};
+    ts.pat_continuity = Continuity{};
+    for (Program& program : ts.programs) program.continuity = Continuity{};
     return;
   }
   if (pid == ts.video_pid) take_video(ts, unit_start, payload, size);
@@ -313,10 +390,60 @@ void take_choice_packet(TransportStream& ts, int pid, bool unit_start,
 // followed.
 void follow_pmt(TransportStream& ts, bool unit_start, const unsigned char* payload, int size) {
   Program& program = ts.programs[ts.chosen];
-  if (!take_pmt(program, unit_start, payload, size)) return;
+  if (!take_pmt(ts, program, unit_start, payload, size)) return;
   if (program.video != ProgramVideo::video || program.video_pid == ts.video_pid) return;
   ts.video_pid = program.video_pid;
   ts.pes = PesState::waiting;
+}
+
+// The video's counter record brought up to date: the packets that went the short way since the
+// last that went the whole way advanced the counter, which video_fourth_byte alone keeps.
+void settle_video_continuity(TransportStream& ts) {
+  if (ts.video_fourth_byte < 0) return;
+  ts.video_continuity.last = (ts.video_fourth_byte - 1) & continuity_counter_bits;
+  ts.video_continuity.repeated = false;
+}
+
+// The continuity counter of a packet on the checked PIDs (the PAT's, the PMTs' of the programs
+// still looked at, the video's), its transport_error_indicator, and the scrambling bits of the
+// video's.
+void check_packet(TransportStream& ts, const unsigned char* header, int pid) {
+  Continuity* continuity = nullptr;
+  const char* what = "video";
+  const bool video = ts.choice == Choice::chosen && pid == ts.video_pid;
+  if (video) {
+    continuity = &ts.video_continuity;
+    settle_video_continuity(ts);
+  } else if (pid == pat_pid) {
+    continuity = &ts.pat_continuity;
+    what = "PAT";
+  } else {
+    const std::size_t first = ts.choice == Choice::chosen ? ts.chosen : 0;
+    const std::size_t last = ts.choice == Choice::chosen ? ts.chosen + 1 : ts.programs.size();
+    for (std::size_t k = first; k < last && continuity == nullptr; ++k) {
+      if (ts.programs[k].pmt_pid == pid) continuity = &ts.programs[k].continuity;
+    }
+    what = "PMT";
+  }
+  if (continuity == nullptr) return;
+  if ((header[1] & transport_error_bit) != 0) {
+    add_container_note(ts.notes, ContainerNoteKind::transport_error, ts.packet_at,
+                       std::string("transport_error_indicator set on the ") + what + " PID");
+  }
+  if (video && (header[3] & scrambling_bits) != 0) {
+    add_container_note(
+        ts.notes, ContainerNoteKind::scrambled, ts.packet_at,
+        "transport_scrambling_control " + std::to_string(header[3] >> 6) + " on the video PID");
+  }
+  check_continuity(ts.notes, *continuity, header, ts.packet_at, what);
+  if (video) {
+    // The short way takes the next packet only with the counter after this one's, in sync, and
+    // not after a duplicate, whose record it would not keep.
+    const int next = (continuity->last + 1) & continuity_counter_bits;
+    const bool short_way = ts.sync.state == SyncState::in_sync && !continuity->repeated;
+    ts.video_fourth_byte = short_way ? payload_bit | next : -1;
+    if (discontinuity_indicator(header)) ts.reset_stamps = true;
+  }
 }
 
 // One packet: reads it, or finds the sync bytes again. Returns false at the end of the file, a
@@ -341,7 +468,12 @@ bool take_packet(TransportStream& ts) {
     packet = ts.packet;
   }
   const unsigned char* header = packet + ts.prefix;
+  ts.packet_at = packet == input.cursor ? position(input) : position(input) - size;
   if (header[0] != transport_sync_byte) {
+    sync_byte_wrong(ts.sync, ts.packet_at, header[0]);
+    // The packets go the whole way until sync is regained.
+    settle_video_continuity(ts);
+    ts.video_fourth_byte = -1;
     if (packet == input.cursor) {
       ++input.cursor;
       find_sync(ts);
@@ -359,12 +491,14 @@ bool take_packet(TransportStream& ts) {
     return true;
   }
   if (packet == input.cursor) input.cursor += size;
+  if (ts.sync.state != SyncState::in_sync) sync_byte_right(ts.notes, ts.sync, ts.packet_at, size);
 
   // transport_packet: sync (8), error (1), payload_unit_start (1), priority (1), PID (13),
   // scrambling (2), adaptation_field_control (2), continuity_counter (4). Parity bytes after
   // the 188 are passed over.
-  const bool unit_start = (header[1] & 0x40) != 0;
+  const bool unit_start = (header[1] & unit_start_bit) != 0;
   const int pid = (header[1] & 0x1F) << 8 | header[2];
+  check_packet(ts, header, pid);
   const int control = header[3] >> 4 & 0x3;
   const int end = transport_packet_bytes;
   int at = 4;
@@ -378,6 +512,8 @@ bool take_packet(TransportStream& ts) {
       take_video(ts, unit_start, payload, payload_size);
     } else if (pid == ts.programs[ts.chosen].pmt_pid) {
       follow_pmt(ts, unit_start, payload, payload_size);
+    } else if (pid == pat_pid) {
+      check_pat(ts, unit_start, payload, payload_size);
     }
     return true;
   }
@@ -394,13 +530,22 @@ bool TransportStream::step() {
   const std::ptrdiff_t size = packet_size;
   do {
     const unsigned char* header = input.cursor + prefix;
+    // Here too the checks hold: no error indicator, no scrambling, the next counter, and no
+    // discontinuity_indicator; any other packet goes the whole way.
     if (carried == 0 && input.limit - input.cursor >= size && video.started &&
         pes == PesState::payload && pes_skip == 0 && header[0] == transport_sync_byte &&
-        (header[1] & 0x40) == 0 && ((header[1] & 0x1F) << 8 | header[2]) == video_pid) {
+        (header[1] & (transport_error_bit | unit_start_bit)) == 0 &&
+        ((header[1] & 0x1F) << 8 | header[2]) == video_pid &&
+        (header[3] & (scrambling_bits | payload_bit | continuity_counter_bits)) ==
+            video_fourth_byte &&
+        !discontinuity_indicator(header)) [[likely]] {
+      // The counter's record is brought up to date from this byte when a packet goes the whole
+      // way: one store here.
+      video_fourth_byte = payload_bit | ((header[3] + 1) & continuity_counter_bits);
       const int control = header[3] >> 4 & 0x3;
       const int at = (control & 0x2) != 0 ? 5 + header[4] : 4;
       unsigned char* const to = video.bytes + video.size;
-      if (control == 0x1) {
+      if (control == 0x1) [[likely]] {
         // No adaptation field: a copy of known size, which the compiler makes a few moves.
         std::memcpy(to, header + 4, transport_packet_bytes - 4);
         video.size += transport_packet_bytes - 4;

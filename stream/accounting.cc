@@ -78,6 +78,9 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   accounting.restart = here;
   if (event.value == picture_start_code) {
     end_picture_facts(result, here, writer);
+    // After the picture before is counted in the displayed time.
+    watch_picture_stamp(result, accounting.watch, accounting.stamps,
+                        result.stream_stats.total_pictures, event.at - 2);
     count_picture(result, 1, here, event_byte(event, 0), event_byte(event, 1), writer);
     begin_picture_facts(result);
     accounting.restart += std::min<int>(consumed_bytes(event.value, false), event.have);
@@ -105,6 +108,10 @@ void take_block_bytes(ScanAccounting& accounting, long long start, const unsigne
     header.have += static_cast<int>(taken);
   }
   watch_block_bytes(accounting.watch, start, bytes, size);
+  if (accounting.stamps_from != nullptr) {
+    drop_passed_stamps(accounting.stamps, start);
+    take_stamps(*accounting.stamps_from, accounting.stamps.pending);
+  }
 }
 
 void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long long end,

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "source/byte_stream.h"
 #include "stream/code_event.h"
 #include "stream/file_result.h"
 #include "stream/header_facts.h"
 #include "stream/note_watch.h"
+#include "stream/stamp_watch.h"
 
 // What the accounting of one file carries from event to event.
 struct ScanAccounting {
@@ -22,6 +24,8 @@ struct ScanAccounting {
   bool done = false;                        // the scan has ended
   long long end = 0;                        // where it ended, once done
   NoteWatch watch;                          // what the notes look at as the codes pass
+  StampWatch stamps;                        // the container's time stamps, joined to pictures
+  ByteStream* stamps_from = nullptr;        // a container's video, whose stamps each block brings
 };
 
 // Takes the next event in file order; returns true when the scan ends with it (a sequence-end
@@ -34,7 +38,8 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
                      FileObserver& writer);
 
 // Completes the header bytes of events already taken with the bytes of a block the scan read
-// later, which starts at stream position `start`: what the block before cut short.
+// later, which starts at stream position `start`: what the block before cut short. The time
+// stamps of the block come with it.
 void take_block_bytes(ScanAccounting& accounting, long long start, const unsigned char* bytes,
                       std::size_t size);
 

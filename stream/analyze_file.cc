@@ -25,6 +25,12 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   display_name(result.name);
   ScanAccounting accounting;
   accounting.stop = plan.stop;
+  // A container's time stamps come as its video is read: those of the block read so far now,
+  // the others with each block.
+  if (container_kind(stream) > static_cast<int>(ContainerKind::elementary)) {
+    accounting.stamps_from = &stream;
+    take_stamps(stream, accounting.stamps.pending);
+  }
   InputFile* const file = regular_file(stream);
   // The notes look at the last picture's bytes once the scan has ended: read again where the
   // stream is a regular file, else its last slice codes followed as the blocks pass, from the

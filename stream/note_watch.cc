@@ -9,14 +9,11 @@
 
 namespace {
 
-struct KindInfo {
-  const char* name;
-  Severity severity;
-};
-constexpr KindInfo kinds[note_kind_count] = {
+constexpr NoteKindInfo kinds[note_kind_count] = {
     {"no_end_code", Severity::warning},   {"cut_picture", Severity::error},
     {"missing_slices", Severity::error},  {"data_after_end", Severity::warning},
     {"unexpected_code", Severity::warning}, {"sequence_error", Severity::error},
+    {"timestamp_gap", Severity::error},
 };
 
 int index_of(NoteKind kind) {
@@ -204,9 +201,8 @@ Severity note_severity(NoteKind kind) {
 void add_note(FileResult& result, NoteWatch& watch, NoteKind kind, long long picture,
               long long offset, const std::string& text) {
   const int k = index_of(kind);
-  watch.last_offset[k] = offset;
-  if (watch.found[k]++ >= most_notes_of_a_kind) return;
-  result.notes.push_back(Note{kinds[k].name, kinds[k].severity, picture, offset, text});
+  add_capped_note(result.notes, watch.tallies[k],
+                  Note{kinds[k].name, kinds[k].severity, picture, offset, text});
 }
 
 int sequence_lines(const FileResult& result, const NoteWatch& watch) {
@@ -218,10 +214,7 @@ int sequence_lines(const FileResult& result, const NoteWatch& watch) {
 
 void close_notes(FileResult& result, NoteWatch& watch) {
   for (int k = 0; k < note_kind_count; ++k) {
-    const long long more = watch.found[k] - most_notes_of_a_kind;
-    if (more <= 0) continue;
-    result.notes.push_back(Note{kinds[k].name, kinds[k].severity, -1, watch.last_offset[k],
-                                std::to_string(more) + " more like these, the last here"});
+    close_tally(result.notes, watch.tallies[k], kinds[k].name, kinds[k].severity);
   }
 }
 

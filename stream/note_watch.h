@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "source/note_cap.h"
 #include "stream/code_event.h"
 #include "stream/file_result.h"
 #include "stream/header_facts.h"
@@ -21,11 +22,9 @@ enum class NoteKind {
   data_after_end,
   unexpected_code,
   sequence_error,
+  timestamp_gap,
 };
-constexpr int note_kind_count = 6;
-
-// The most notes of one kind that a file holds; one more note counts those after them.
-constexpr long long most_notes_of_a_kind = 100;
+constexpr int note_kind_count = 7;
 
 // The most bytes of a picture read again to find its last slice.
 constexpr long long most_picture_bytes = 4LL << 20;
@@ -72,8 +71,7 @@ struct NoteWatch {
   // and the last of them is closed_slice.
   bool closed = false;
   SliceSeen closed_slice;
-  long long found[note_kind_count] = {};       // notes of each kind found, those past the most too
-  long long last_offset[note_kind_count] = {};  // where the last of each kind was found
+  NoteTally tallies[note_kind_count];  // the notes of each kind found, those past the most too
 };
 
 // Adds a note of the kind to the result, unless most_notes_of_a_kind are there already.

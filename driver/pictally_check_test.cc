@@ -24,7 +24,9 @@ std::string stream_of(const std::string& name) {
 // picture 10 at 37251 with slices 1 to 8 at 37259 to 41281 (slice 5 at 39795, slice 6 at 40289),
 // picture 11 at 41525; the first and the last picture (47, at 85840) have slices 1 to 8.
 // mpeg2.m2v (86,917 bytes, 320x240, progressive_sequence 1 and frame pictures, so 15 rows; no
-// end code): picture 10 at 18228, its slice 7 at 22131 and slice 8 at 22658; 50 pictures.
+// end code): picture 10 at 18228, its slice 7 at 22131 and slice 8 at 22658; 50 pictures. Its
+// second GOP, from its header at 18220, holds pictures 10 to 21 of temporal references
+// 2 0 1 5 3 4 8 6 7 11 9 10; picture 14, the B of reference 3, runs from 32578 to 32869.
 // bars.m1v (39,331 bytes) and endcode.m2v (59,438 bytes) end with their end codes.
 std::string cut(const std::string& bytes, std::size_t size) {
   return bytes.substr(0, size);
@@ -78,6 +80,18 @@ TEST(pictally_check, damage_made_from_the_fixtures) {
        mpeg2.substr(0, 22131) + mpeg2.substr(22658),
        "DAMAGED.M1V: picture 10, offset 18228: slice rows 1-15 lack 7\n"
        "DAMAGED.M1V: picture 49, offset 86390: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 1 error, 1 warning\n",
+       1},
+      {"a picture cut out: the second GOP lacks reference 3",
+       mpeg2.substr(0, 32578) + mpeg2.substr(32869),
+       "DAMAGED.M1V: picture 10, offset 18220: temporal references 0-11 lack 3\n"
+       "DAMAGED.M1V: picture 48, offset 86626: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 1 error, 1 warning\n",
+       1},
+      {"a picture doubled: the second GOP holds reference 3 twice",
+       insert(mpeg2, 32869, mpeg2.substr(32578, 32869 - 32578)),
+       "DAMAGED.M1V: picture 10, offset 18220: temporal references 0-11 repeat 3\n"
+       "DAMAGED.M1V: picture 50, offset 87208: no sequence-end code after the last picture\n"
        "DAMAGED.M1V: 1 error, 1 warning\n",
        1},
       {"a system code inserted before picture 10", insert(closed, 37251, std::string("\0\0\1\xB9", 4)),

@@ -74,8 +74,9 @@ TEST(pictally_scripts, command_lines_with_long_options) {
 // GOP header closed (its 4th byte 0x40). 22 pictures take 22 x 1001 / 30000 = 0.73407 s, and
 // 1148 x 8 bits over it are 12,511 bit/s; square pels give 176 / 144 = 1.222; the header's bytes
 // E0 A0 after the bit rate hold vbv_buffer_size_value 20, 20 x 16,384 bits. GOPs of 7, 7, 7 and 1
-// frames; every temporal_reference is 64, so anchors 7 apart in display order. It ends with its
-// end code, and so holds no note.
+// frames; temporal references 0 to 6 from each GOP header, so the anchors I, P, P come at display
+// 0, 3, 6, 7, 10, 13, ...: distances 3, 3, 1 in each GOP, 3 in 6 of 9, too few for m. It ends
+// with its end code, each GOP's references once each, and so holds no note.
 const std::string gops_json =
     "{\"file\": \"gops.m1v\", \"name\": \"GOPS.M1V\", \"level\": 3, \"bytes\": 1148, \"width\": "
     "176, \"height\": 144, \"pictures\": {\"I\": 4, \"P\": 6, \"B\": 12, \"D\": 0, \"other\": 0, "
@@ -89,7 +90,7 @@ const std::string gops_json =
     "\"duration\": 0.734, \"coded_width\": 176, \"coded_height\": 144, \"frames\": 22, "
     "\"field_pictures\": 0, \"progressive_frames\": 22, \"repeated_fields\": 0, "
     "\"field_order\": \"progressive\", \"pulldown\": null, \"average_bit_rate\": 12511, "
-    "\"peak_bit_rate\": null, \"gop\": {\"min\": 1, \"max\": 7, \"n\": 7, \"m\": 7, "
+    "\"peak_bit_rate\": null, \"gop\": {\"min\": 1, \"max\": 7, \"n\": 7, \"m\": null, "
     "\"first_closed\": true, \"leading_b\": 0}, \"sequence_changes\": 0, \"notes\": []}\n";
 
 // 352x240, 12 pictures of 100 bytes and no end code: 12 x 1001 / 30000 = 0.4004 s, and 1212 x 8
@@ -189,7 +190,7 @@ TEST(pictally_scripts, csv_rows_per_file) {
   expect_run(run_pictally_binary(folder.path(), "--csv gops.m1v 'a,b.m1v' missing.m1v"),
              csv_header +
                  "gops.m1v,GOPS.M1V,1148,176,144,30000/1001,IPB,22,4,6,12,200,324,600,1457,"
-                 "IBBPBBP,false,,22,0.734,progressive,,,1.222,12511,,7,7,7,0,0\n"
+                 "IBBPBBP,false,,22,0.734,progressive,,,1.222,12511,,7,,7,0,0\n"
                  "\"a,b.m1v\",\"A,B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,,0,0,,,,"
                  "1.25,,,,,,0,0\n"
                  "missing.m1v,,,,,,,,,,,,,,,,,cannot open,,,,,,,,,,,,,\n",

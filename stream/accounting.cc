@@ -31,7 +31,7 @@ void take_headers(FileResult& result, ScanAccounting& accounting, long long befo
     if (!ended && header_fields_end(header) > before) {
       accounting.headers[kept++] = header;
     } else {
-      take_header_bytes(result, header, before, writer);
+      take_header_bytes(result, accounting.watch, header, before, writer);
     }
   }
   accounting.headers.resize(kept);
@@ -74,9 +74,9 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   if (wanted != 0) accounting.headers.push_back(header_bytes_of(event, wanted));
   accounting.restart = here;
   if (event.value == picture_start_code) {
-    end_picture_facts(result, here, writer);
+    end_picture_facts(result, accounting.watch, here, writer);
     count_picture(result, 1, here, event_byte(event, 0), event_byte(event, 1), writer);
-    begin_picture_facts(result);
+    begin_picture_facts(result, accounting.watch);
     accounting.restart += std::min<int>(consumed_bytes(event.value, false), event.have);
   }
   const TypeStats* stats = result.stream_stats.type_stats;
@@ -116,7 +116,7 @@ void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long lon
 void finish_accounting(FileResult& result, ScanAccounting& accounting, FileObserver& writer) {
   take_headers(result, accounting, accounting.end, true, writer);
   if (result.level == 1 || (accounting.stop != nullptr && *accounting.stop)) return;
-  finish_video_facts(result, accounting.end, writer);
+  finish_video_facts(result, accounting.watch, accounting.end, writer);
   count_picture(result, 0, accounting.end, -1, -1, writer);
   result.file_bytes = accounting.end;
   work_out_figures(result);

@@ -11,6 +11,11 @@
 constexpr int sequence_header_bytes = 8;
 constexpr int extension_bytes = 8;
 constexpr int gop_header_bytes = 4;
+// The units of the sequence header's values, and MPEG-1's bit_rate_value for a variable rate.
+constexpr long long bit_rate_unit = 400;      // bit/s
+constexpr long long vbv_buffer_unit = 16384;  // bits
+constexpr long long variable_bit_rate = 0x3FFFF;
+
 static_assert(event_header_bytes(sequence_header_code) >= sequence_header_bytes &&
                   event_header_bytes(extension_start_code) >= extension_bytes &&
                   event_header_bytes(group_start_code) >= gop_header_bytes,
@@ -35,6 +40,7 @@ struct SequenceExtensionFields {
   int height_extension = 0;
   int bit_rate_extension = 0;
   int vbv_buffer_size_extension = 0;
+  int low_delay = 0;
   int frame_rate_extension_n = 0;
   int frame_rate_extension_d = 0;
 };

@@ -16,6 +16,9 @@ constexpr KindInfo kinds[note_kind_count] = {
     {"no_end_code", Severity::warning},   {"cut_picture", Severity::error},
     {"missing_slices", Severity::error},  {"data_after_end", Severity::warning},
     {"unexpected_code", Severity::warning}, {"sequence_error", Severity::error},
+    {"temporal_reference", Severity::error}, {"unpaired_field", Severity::error},
+    {"sequence_change", Severity::warning}, {"broken_link", Severity::warning},
+    {"leading_b", Severity::warning},
 };
 
 int index_of(NoteKind kind) {

@@ -21,8 +21,13 @@ enum class NoteKind {
   data_after_end,
   unexpected_code,
   sequence_error,
+  temporal_reference,
+  unpaired_field,
+  sequence_change,
+  broken_link,
+  leading_b,
 };
-constexpr int note_kind_count = 6;
+constexpr int note_kind_count = 11;
 
 // The most notes of one kind that a file holds; one more note counts those after them.
 constexpr long long most_notes_of_a_kind = 100;

@@ -171,6 +171,13 @@ TEST(pictally_check, notes_in_every_format_and_the_exit_status) {
              // 176 / 120 = 1.467 of square pels, the one fact of level 1 beside the size and rate
              "cut.m1v,CUT.M1V,,176,120,24000/1001,IPB,,,,,,,,,,false,,,,,,,1.467,,,,,,0,0\n",
              "", 0);
+  // The view for people lists it under the verdict, last in the file's block.
+  const RunResult info = run_pictally_binary(folder.path(), "--info cut.m1v");
+  const std::string listed =
+      "  notes     1 error\n"
+      "            picture 10, offset 40000: the stream ends in slice row 5 of 8 (error)\n\n";
+  ASSERT_GE(info.out.size(), listed.size());
+  EXPECT_EQ(info.out.substr(info.out.size() - listed.size()), listed);
   const RunResult svg = run_pictally_binary(folder.path(), "--svg cut.m1v");
   EXPECT_NE(svg.out.find("<path class=\"note\" data-kind=\"cut_picture\" data-severity=\"error\""),
             std::string::npos);

@@ -288,7 +288,8 @@ TEST(pictally_scripts, a_block_of_facts_per_file_for_people) {
   // bytes, 1,505 to 1; the I pictures 40 + 40 bytes (152,064 raw, 1,900 to 1), the P 48 (with the
   // GOP header after it) + 40 (1,728 to 1). Two GOPs, of 2 frames and 1: N is the first's; the
   // anchors 0, 1 and 2 in display order are 1 apart. bit_rate_value 0x3FFFF x 400 bit/s,
-  // vbv_buffer_size_value 112 x 16,384 bits.
+  // vbv_buffer_size_value 112 x 16,384 bits. The second GOP, at 110 with picture 2, sets
+  // broken_link: a note, the last lines.
   folder.write("g.m2v", two_gops_stream());
   const std::string block =
       "g.m2v\n"
@@ -303,12 +304,16 @@ TEST(pictally_scripts, a_block_of_facts_per_file_for_people) {
       "  GOPs      2, M=1 N=2, 1 to 2 frames, 1 closed (the first too), 1 broken link\n"
       "  sequence  1 header, 0 changes\n"
       "  end       sequence-end code\n";
-  expect_run(run_pictally_binary(folder.path(), "--info -1 g.m2v"), block + "\n", "", 0);
+  const std::string notes =
+      "  notes     1 warning\n"
+      "            picture 2, offset 110: GOP 1 sets broken_link: its leading B pictures cannot be "
+      "shown (warning)\n";
+  expect_run(run_pictally_binary(folder.path(), "--info -1 g.m2v"), block + notes + "\n", "", 0);
   // With --demux, the container; a file that fails, its error; two files, the table's totals.
   expect_run(run_pictally_binary(folder.path(), "--info --demux g.m2v missing.m1v g.m2v"),
-             block + "  container elementary stream, 202 bytes read\n\n" +
+             block + "  container elementary stream, 202 bytes read\n" + notes + "\n" +
                  "missing.m1v\n  error     cannot open\n\n" + block +
-                 "  container elementary stream, 202 bytes read\n\n" +
+                 "  container elementary stream, 202 bytes read\n" + notes + "\n" +
                  "all files\n"
                  "  files     2, 404 bytes, 1,505 to 1 of 608,256 raw\n"
                  "  order     g.m2v, g.m2v\n",

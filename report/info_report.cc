@@ -211,6 +211,11 @@ void write_block(Sink& sink, const FileResult& result) {
                    " stream, " +
                    grouped(result.container_bytes) + " bytes read");
   }
+  // The verdict, then a line a note under it, its severity after it.
+  write_line(sink, "notes", notes_verdict(result));
+  for (const Note& note : result.notes) {
+    write_line(sink, "", note_line(note) + " (" + severity_name(note.severity) + ")");
+  }
   report_printf(sink, "\n");
   write_error_lines(sink, result);
 }

@@ -5,6 +5,7 @@
 
 #include "report/error_lines.h"
 #include "stream/display_time.h"
+#include "summary/text.h"
 
 void FileWriter::failed_file(const FileResult& result) {
   write_error_lines(sink, result);
@@ -54,6 +55,30 @@ long long count_notes(const FileResult& result, Severity severity) {
   long long count = 0;
   for (const Note& note : result.notes) count += note.severity == severity ? 1 : 0;
   return count;
+}
+
+namespace {
+
+// "1 error", "2 warnings".
+std::string counted(long long count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string notes_verdict(const FileResult& result) {
+  const long long errors = count_notes(result, Severity::error);
+  const long long warnings = count_notes(result, Severity::warning);
+  std::string verdict;
+  if (errors != 0) verdict = counted(errors, "error");
+  if (warnings != 0) verdict += (verdict.empty() ? "" : ", ") + counted(warnings, "warning");
+  return verdict.empty() ? "sound" : verdict;
+}
+
+std::string note_line(const Note& note) {
+  const std::string place = note.picture >= 0 ? "picture " + std::to_string(note.picture) + ", "
+                                              : std::string();
+  return place + "offset " + std::to_string(note.offset) + ": " + printable_name(note.text);
 }
 
 std::string script_pattern(const StreamStats& stats) {

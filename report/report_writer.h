@@ -67,6 +67,13 @@ const char* severity_name(Severity severity);
 
 // The notes of a result that have the severity.
 long long count_notes(const FileResult& result, Severity severity);
+
+// What the notes of a result say of it: "sound", "1 error", "2 errors, 1 warning".
+std::string notes_verdict(const FileResult& result);
+
+// Where a note applies and what it says: "picture 12, offset 3456: text", or "offset 3456:
+// text" where no picture applies; the text printable.
+std::string note_line(const Note& note);
 // A count of thousandths as a number in the fewest digits, "1.778", "2.21", "2"; empty for -1.
 std::string thousandths_text(long long value);
 

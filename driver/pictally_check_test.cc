@@ -28,6 +28,20 @@ std::string stream_of(const std::string& name) {
 // second GOP, from its header at 18220, holds pictures 10 to 21 of temporal references
 // 2 0 1 5 3 4 8 6 7 11 9 10; picture 14, the B of reference 3, runs from 32578 to 32869.
 // bars.m1v (39,331 bytes) and endcode.m2v (59,438 bytes) end with their end codes.
+// vbr.m2v (28,299 bytes, 4,000,000 bit/s, vbv_delay 0xFFFF, vbv_buffer_size_value 112 in the
+// low 5 bits of byte 10 and the top 5 of byte 11, 23 80): picture 0 at 30, the next code after
+// it picture 1's at 6663; a sequence header at 17172 before picture 12 at 17202, whose data
+// picture 13's code ends at 25940; 15 pictures.
+// With vbv_buffer_size_value 2 (bytes 20 10), a buffer of 4,096 bytes filled at 500,000 a
+// second: picture 0 leaves once it is full, 6,663 - 4,096 bytes (20,536 bits) short; the
+// buffer refills (20,000 bytes a picture) with the P pictures, of 2,758 bytes at most, and is
+// full, 4,096 bytes past 17,172, when picture 12 leaves: 25,940 - 21,268 bytes (37,376 bits)
+// short.
+std::string smaller_buffer(std::string bytes) {
+  bytes[10] = '\x20';
+  bytes[11] = '\x10';
+  return bytes;
+}
 std::string cut(const std::string& bytes, std::size_t size) {
   return bytes.substr(0, size);
 }
@@ -41,6 +55,7 @@ TEST(pictally_check, damage_made_from_the_fixtures) {
   const std::string mpeg2 = stream_of("mpeg2.m2v");
   const std::string bars = stream_of("bars.m1v");
   const std::string endcode = stream_of("endcode.m2v");
+  const std::string vbr = stream_of("vbr.m2v");
   struct Case {
     const char* name;
     std::string bytes;
@@ -94,6 +109,22 @@ TEST(pictally_check, damage_made_from_the_fixtures) {
        "DAMAGED.M1V: picture 50, offset 87208: no sequence-end code after the last picture\n"
        "DAMAGED.M1V: 1 error, 1 warning\n",
        1},
+      {"a constant rate, 2 Mbit/s, within its buffer", stream_of("cbr.m2v"),
+       "DAMAGED.M1V: picture 14, offset 92656: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 1 warning\n",
+       0},
+      {"a variable rate, 4 Mbit/s at most, within its buffer", vbr,
+       "DAMAGED.M1V: picture 14, offset 28299: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 1 warning\n",
+       0},
+      {"the variable rate's buffer made smaller: the I pictures late", smaller_buffer(vbr),
+       "DAMAGED.M1V: picture 0, offset 30: buffer underflow: 20536 bits of the picture not yet "
+       "in the buffer when it leaves\n"
+       "DAMAGED.M1V: picture 12, offset 17202: buffer underflow: 37376 bits of the picture not "
+       "yet in the buffer when it leaves\n"
+       "DAMAGED.M1V: picture 14, offset 28299: no sequence-end code after the last picture\n"
+       "DAMAGED.M1V: 3 warnings\n",
+       0},
       {"a system code inserted before picture 10", insert(closed, 37251, std::string("\0\0\1\xB9", 4)),
        "DAMAGED.M1V: picture 9, offset 37251: system start code 0xB9 in the video\n"
        "DAMAGED.M1V: picture 47, offset 87539: no sequence-end code after the last picture\n"

@@ -76,7 +76,8 @@ TEST(pictally_scripts, command_lines_with_long_options) {
 // E0 A0 after the bit rate hold vbv_buffer_size_value 20, 20 x 16,384 bits. GOPs of 7, 7, 7 and 1
 // frames; temporal references 0 to 6 from each GOP header, so the anchors I, P, P come at display
 // 0, 3, 6, 7, 10, 13, ...: distances 3, 3, 1 in each GOP, 3 in 6 of 9, too few for m. It ends
-// with its end code, each GOP's references once each, and so holds no note.
+// with its end code, each GOP's references once each, and so holds no note. Its variable rate
+// 0x3FFFF leaves the buffer model nothing to run at.
 const std::string gops_json =
     "{\"file\": \"gops.m1v\", \"name\": \"GOPS.M1V\", \"level\": 3, \"bytes\": 1148, \"width\": "
     "176, \"height\": 144, \"pictures\": {\"I\": 4, \"P\": 6, \"B\": 12, \"D\": 0, \"other\": 0, "
@@ -91,10 +92,11 @@ const std::string gops_json =
     "\"field_pictures\": 0, \"progressive_frames\": 22, \"repeated_fields\": 0, "
     "\"field_order\": \"progressive\", \"pulldown\": null, \"average_bit_rate\": 12511, "
     "\"peak_bit_rate\": null, \"gop\": {\"min\": 1, \"max\": 7, \"n\": 7, \"m\": null, "
-    "\"first_closed\": true, \"leading_b\": 0}, \"sequence_changes\": 0, \"notes\": []}\n";
+    "\"first_closed\": true, \"leading_b\": 0}, \"sequence_changes\": 0, \"vbv\": {\"mode\": "
+    "null, \"lowest\": null, \"highest\": null}, \"notes\": []}\n";
 
 // 352x240, 12 pictures of 100 bytes and no end code: 12 x 1001 / 30000 = 0.4004 s, and 1212 x 8
-// bits over it 24,216 bit/s; 352 / 240 = 1.467; no GOP header.
+// bits over it 24,216 bit/s; 352 / 240 = 1.467; no GOP header; the rate 0x3FFFF, no buffer model.
 const std::string twelve_json =
     "{\"file\": \"twelve.m1v\", \"name\": \"TWELVE.M1V\", \"level\": 2, \"bytes\": 1212, "
     "\"width\": 352, \"height\": 240, \"pictures\": {\"I\": 1, \"P\": 3, \"B\": 8, \"D\": 0, "
@@ -108,7 +110,8 @@ const std::string twelve_json =
     "\"duration\": 0.4, \"coded_width\": 352, \"coded_height\": 240, \"frames\": 12, "
     "\"field_pictures\": 0, \"progressive_frames\": 12, \"repeated_fields\": 0, "
     "\"field_order\": \"progressive\", \"pulldown\": null, \"average_bit_rate\": 24216, "
-    "\"peak_bit_rate\": null, \"gop\": null, \"sequence_changes\": 0, \"notes\": [{\"kind\": "
+    "\"peak_bit_rate\": null, \"gop\": null, \"sequence_changes\": 0, \"vbv\": {\"mode\": null, "
+    "\"lowest\": null, \"highest\": null}, \"notes\": [{\"kind\": "
     "\"no_end_code\", \"severity\": \"warning\", \"picture\": 11, \"offset\": 1212, \"text\": "
     "\"no sequence-end code after the last picture\"}]}\n";
 

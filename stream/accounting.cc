@@ -64,6 +64,7 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   const long long here = event.at + 2;  // just after the value byte
   take_headers(result, accounting, event.at - 2, false, writer);
   watch_code_event(result, accounting.watch, event);
+  watch_buffer_code(accounting.buffer, event);
   if (event.value == sequence_end_code) {
     result.end = FileEnd::end_code;
     accounting.done = true;
@@ -77,6 +78,7 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
     end_picture_facts(result, accounting.watch, here, writer);
     count_picture(result, 1, here, event_byte(event, 0), event_byte(event, 1), writer);
     begin_picture_facts(result, accounting.watch);
+    buffer_picture(result, accounting.watch, accounting.buffer, event);
     accounting.restart += std::min<int>(consumed_bytes(event.value, false), event.have);
   }
   const TypeStats* stats = result.stream_stats.type_stats;
@@ -117,6 +119,7 @@ void finish_accounting(FileResult& result, ScanAccounting& accounting, FileObser
   take_headers(result, accounting, accounting.end, true, writer);
   if (result.level == 1 || (accounting.stop != nullptr && *accounting.stop)) return;
   finish_video_facts(result, accounting.watch, accounting.end, writer);
+  finish_buffer(result, accounting.watch, accounting.buffer, accounting.end);
   count_picture(result, 0, accounting.end, -1, -1, writer);
   result.file_bytes = accounting.end;
   work_out_figures(result);

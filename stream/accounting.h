@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "stream/buffer_model.h"
 #include "stream/code_event.h"
 #include "stream/file_result.h"
 #include "stream/header_facts.h"
@@ -22,6 +23,7 @@ struct ScanAccounting {
   bool done = false;                        // the scan has ended
   long long end = 0;                        // where it ended, once done
   NoteWatch watch;                          // what the notes look at as the codes pass
+  BufferModel buffer;                       // the decoder's buffer as the pictures pass
 };
 
 // Takes the next event in file order; returns true when the scan ends with it (a sequence-end

@@ -37,6 +37,9 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   // no more than without them.
   ScanPlan rest = plan;
   rest.filter.slices = false;
+  // The buffer model, at levels 2 and 3, reads each picture's vbv_delay; level 1 reads no
+  // further than the bytes it consumes.
+  rest.filter.delays = result.level != 1;
   CodeScanner scanner;
   scanner.filter = rest.filter;
   // The header bytes of events the accounting has taken, which a block cut short, follow in the

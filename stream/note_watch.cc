@@ -18,11 +18,18 @@ constexpr KindInfo kinds[note_kind_count] = {
     {"unexpected_code", Severity::warning}, {"sequence_error", Severity::error},
     {"temporal_reference", Severity::error}, {"unpaired_field", Severity::error},
     {"sequence_change", Severity::warning}, {"broken_link", Severity::warning},
-    {"leading_b", Severity::warning},
+    {"leading_b", Severity::warning},     {"vbv_underflow", Severity::warning},
+    {"vbv_overflow", Severity::warning},
 };
 
 int index_of(NoteKind kind) {
   return static_cast<int>(kind);
+}
+
+// A kind's severity; the buffer model's notes are errors under a delivery profile.
+Severity severity_of(const NoteWatch& watch, NoteKind kind) {
+  const bool buffer = kind == NoteKind::vbv_underflow || kind == NoteKind::vbv_overflow;
+  return buffer && watch.strict_buffer ? Severity::error : kinds[index_of(kind)].severity;
 }
 
 // The start code as people read it: 0xB9.
@@ -111,14 +118,15 @@ void add_note(FileResult& result, NoteWatch& watch, NoteKind kind, long long pic
   const int k = index_of(kind);
   watch.last_offset[k] = offset;
   if (watch.found[k]++ >= most_notes_of_a_kind) return;
-  result.notes.push_back(Note{kinds[k].name, kinds[k].severity, picture, offset, text});
+  result.notes.push_back(Note{kinds[k].name, severity_of(watch, kind), picture, offset, text});
 }
 
 void close_notes(FileResult& result, NoteWatch& watch) {
   for (int k = 0; k < note_kind_count; ++k) {
     const long long more = watch.found[k] - most_notes_of_a_kind;
     if (more <= 0) continue;
-    result.notes.push_back(Note{kinds[k].name, kinds[k].severity, -1, watch.last_offset[k],
+    result.notes.push_back(Note{kinds[k].name, severity_of(watch, static_cast<NoteKind>(k)), -1,
+                                watch.last_offset[k],
                                 std::to_string(more) + " more like these, the last here"});
   }
 }

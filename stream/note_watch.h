@@ -26,8 +26,10 @@ enum class NoteKind {
   sequence_change,
   broken_link,
   leading_b,
+  vbv_underflow,
+  vbv_overflow,
 };
-constexpr int note_kind_count = 11;
+constexpr int note_kind_count = 13;
 
 // The most notes of one kind that a file holds; one more note counts those after them.
 constexpr long long most_notes_of_a_kind = 100;
@@ -41,6 +43,7 @@ constexpr long long kept_tail_bytes = 16;
 
 // What the notes of a file carry from code to code.
 struct NoteWatch {
+  bool strict_buffer = false;  // the buffer model's notes are errors (a delivery profile)
   bool slices = false;  // slice codes come: the rows of MPEG-2 pictures are checked
   bool keep = false;    // the stream cannot be read again: the picture being read is kept
   long long picture = -1;         // the index of the picture being read; -1 before the first

@@ -18,6 +18,11 @@ struct NoteWatch;
 // Which field the interlaced frames of a stream show first.
 enum class FieldOrder { unknown, progressive, top_first, bottom_first, mixed };
 
+// How the model of the decoder's buffer fills it: at the rates the pictures' vbv_delay values
+// set, or at the header's rate while it is not full (vbv_delay 0xFFFF); none where the rate, the
+// buffer size or the times of the pictures are unknown, or MPEG-1 marks its rate variable.
+enum class BufferMode { unknown, none, constant, variable };
+
 // The most frame pictures of one GOP held for its display order: temporal_reference has 10 bits.
 constexpr std::size_t most_display_group = 1024;
 
@@ -79,6 +84,9 @@ struct VideoFacts {
   long long peak_bit_rate = -1;
   FieldOrder field_order = FieldOrder::unknown;
   bool pulldown = false;
+  BufferMode buffer_mode = BufferMode::unknown;
+  long long buffer_lowest = -1;  // bits just after a picture leaves the buffer, the fewest
+  long long buffer_highest = -1;  // bits just before, the most
 };
 
 // Takes a header's bytes as far as they lie before `end`: the first sequence header's facts, and

@@ -11,44 +11,47 @@
 
 namespace {
 
-long double seconds_of(long long ticks) {
-  return static_cast<long double>(ticks) / ticks_per_second;
+double seconds_of(long long ticks) {
+  return static_cast<double>(ticks) / ticks_per_second;
 }
 
 // Bits as the notes give them, rounded.
-std::string bits_text(long double bits) {
+std::string bits_text(double bits) {
   return std::to_string(std::llround(bits));
 }
 
 // Where the stream has entered up to at `time` in constant mode: within the segment between two
 // start codes that holds it, or past the last at the header's rate, no further than `end`.
-long double entered_by(const BufferModel& model, long double time, long long end) {
+double entered_by(BufferModel& model, double time, long long end) {
   std::size_t j = 0;
-  while (j + 1 < model.pictures.size() && model.pictures[j + 1].enter <= time) ++j;
-  const BufferPicture& from = model.pictures[j];
-  const long double rate = from.rate > 0 ? from.rate : model.rate;
-  const long double at = from.code_end + (time - from.enter) * rate / 8;
-  return end >= 0 ? std::min<long double>(at, static_cast<long double>(end)) : at;
+  BufferRing& ring = model.pictures;
+  while (j + 1 < ring.count && ring_at(ring, j + 1).enter <= time) ++j;
+  const BufferPicture& from = ring_at(ring, j);
+  const double rate = from.rate > 0 ? from.rate : model.rate;
+  const double at = from.code_end + (time - from.enter) * rate / 8;
+  return end >= 0 ? std::min<double>(at, static_cast<double>(end)) : at;
 }
 
 // The oldest picture leaves with `entered` bytes of the stream in: underflow where its last byte
 // is not among them, overflow where the buffer held more than its size just before.
-void leave(FileResult& result, NoteWatch& watch, BufferModel& model, long double entered) {
-  const BufferPicture picture = model.pictures.front();
-  model.pictures.pop_front();
+void leave(FileResult& result, NoteWatch& watch, BufferModel& model, double entered) {
+  BufferRing& ring = model.pictures;
+  const BufferPicture picture = ring_at(ring, 0);
+  ring.head = (ring.head + 1) & (ring.slots.size() - 1);
+  --ring.count;
   // A period of the 90 kHz clock's worth of bits: vbv_delay is rounded to it.
-  const long double slack = model.rate / vbv_delay_clock;
-  if (entered * 8 + slack < static_cast<long double>(picture.data_end) * 8) {
+  const double slack = model.rate / vbv_delay_clock;
+  if (entered * 8 + slack < static_cast<double>(picture.data_end) * 8) {
     add_note(result, watch, NoteKind::vbv_underflow, picture.index, picture.offset,
              "buffer underflow: " + bits_text(picture.data_end * 8 - entered * 8) +
                  " bits of the picture not yet in the buffer when it leaves");
     if (model.mode == BufferMode::variable) {
       // The decoder waits for them; the pictures after it leave as much later.
       model.waited += (picture.data_end - entered) * 8 / model.rate;
-      entered = static_cast<long double>(picture.data_end);
+      entered = static_cast<double>(picture.data_end);
     }
   }
-  const long double before = (entered - static_cast<long double>(model.removed)) * 8;
+  const double before = (entered - static_cast<double>(model.removed)) * 8;
   if (model.mode == BufferMode::constant && before > model.size + slack) {
     add_note(result, watch, NoteKind::vbv_overflow, picture.index, picture.offset,
              "buffer overflow: " + bits_text(before) + " bits held, over its " +
@@ -56,8 +59,8 @@ void leave(FileResult& result, NoteWatch& watch, BufferModel& model, long double
   }
   model.removed = picture.data_end;
   // After an underflow the buffer is empty, not below.
-  const long double held =
-      std::max<long double>(0, (entered - static_cast<long double>(model.removed)) * 8);
+  const double held =
+      std::max<double>(0, (entered - static_cast<double>(model.removed)) * 8);
   model.highest = std::max(model.highest, before);
   model.lowest = model.lowest < 0 ? held : std::min(model.lowest, held);
   model.time = picture.leave + model.waited;
@@ -67,10 +70,14 @@ void leave(FileResult& result, NoteWatch& watch, BufferModel& model, long double
 // Constant mode: the pictures whose time the entering stream has reached leave; with `end`
 // (the stream's end, or -1) all of them.
 void leave_constant(FileResult& result, NoteWatch& watch, BufferModel& model, long long end) {
-  while (!model.pictures.empty() && model.pictures.front().data_end >= 0) {
-    const BufferPicture& picture = model.pictures.front();
-    const bool reached = model.pictures.back().enter >= picture.leave && model.pictures.size() > 1;
-    if (end < 0 && !reached && model.pictures.size() < most_buffer_pictures) return;
+  BufferRing& ring = model.pictures;
+  while (ring.count != 0 && ring_at(ring, 0).data_end >= 0) {
+    const BufferPicture& picture = ring_at(ring, 0);
+    const bool reached = ring.count > 1 && ring_at(ring, ring.count - 1).enter >= picture.leave;
+    if (end < 0 && !reached && ring.count < most_buffer_pictures) {
+      model.waiting_for = picture.leave;
+      return;
+    }
     leave(result, watch, model, entered_by(model, picture.leave, end));
   }
 }
@@ -79,28 +86,43 @@ void leave_constant(FileResult& result, NoteWatch& watch, BufferModel& model, lo
 // picture leaves once it fills or the stream is all in. A picture leaves once what has entered
 // by its time is known, with `end` all of them.
 void leave_variable(FileResult& result, NoteWatch& watch, BufferModel& model, long long end) {
-  const long double bytes = static_cast<long double>(model.size) / 8;
+  const double bytes = static_cast<double>(model.size) / 8;
   const long long known = end >= 0 ? end : model.known;
-  while (!model.pictures.empty() && model.pictures.front().data_end >= 0) {
+  BufferRing& ring = model.pictures;
+  while (ring.count != 0 && ring_at(ring, 0).data_end >= 0) {
     if (model.base < 0) {
       // The first picture's time: when the buffer fills, or the stream's bits are all in.
       if (end < 0 && known < bytes) return;
-      model.base = std::min<long double>(bytes, static_cast<long double>(known)) * 8 / model.rate;
+      model.base = std::min<double>(bytes, static_cast<double>(known)) * 8 / model.rate;
       model.time = model.base;
-      model.entered = std::min<long double>(bytes, static_cast<long double>(known));
+      model.entered = std::min<double>(bytes, static_cast<double>(known));
     }
-    const BufferPicture& picture = model.pictures.front();
-    const long double time = model.base + picture.leave + model.waited;
-    const long double entered =
+    BufferPicture& picture = ring_at(ring, 0);
+    const double time = model.base + picture.leave + model.waited;
+    const double entered =
         std::min(model.entered + (time - model.time) * model.rate / 8,
-                 static_cast<long double>(model.removed) + bytes);
-    if (end < 0 && entered > known && model.pictures.size() < most_buffer_pictures) return;
-    model.pictures.front().leave = time - model.waited;
-    leave(result, watch, model, std::min(entered, static_cast<long double>(known)));
+                 static_cast<double>(model.removed) + bytes);
+    if (end < 0 && entered > known && ring.count < most_buffer_pictures) {
+      model.waiting_for = entered;
+      return;
+    }
+    picture.leave = time - model.waited;
+    leave(result, watch, model, std::min(entered, static_cast<double>(known)));
   }
 }
 
 }  // namespace
+
+void ring_push(BufferRing& ring, const BufferPicture& picture) {
+  if (ring.count == ring.slots.size()) {
+    // Full: the pictures moved, in order, into twice the slots.
+    std::vector<BufferPicture> slots(ring.slots.empty() ? 64 : 2 * ring.slots.size());
+    for (std::size_t i = 0; i < ring.count; ++i) slots[i] = ring_at(ring, i);
+    ring.slots.swap(slots);
+    ring.head = 0;
+  }
+  ring_at(ring, ring.count++) = picture;
+}
 
 void watch_buffer_code(BufferModel& model, const CodeEvent& event) {
   const int value = event.value;
@@ -109,8 +131,9 @@ void watch_buffer_code(BufferModel& model, const CodeEvent& event) {
     return;
   }
   model.known = event.at - 2;
-  if (!model.pictures.empty() && model.pictures.back().data_end < 0) {
-    model.pictures.back().data_end = event.at - 2;
+  BufferRing& ring = model.pictures;
+  if (ring.count != 0 && ring_at(ring, ring.count - 1).data_end < 0) {
+    ring_at(ring, ring.count - 1).data_end = event.at - 2;
   }
 }
 
@@ -128,7 +151,7 @@ void buffer_picture(FileResult& result, NoteWatch& watch, BufferModel& model,
       return;
     }
     model.mode = delay == variable_vbv_delay ? BufferMode::variable : BufferMode::constant;
-    model.rate = static_cast<long double>(rate);
+    model.rate = static_cast<double>(rate);
     model.size = size;
     model.first_ticks = picture.start_ticks;
     model.base = -1;
@@ -136,7 +159,7 @@ void buffer_picture(FileResult& result, NoteWatch& watch, BufferModel& model,
   if (picture.start_ticks < 0) {
     // The schedule is lost: no more pictures are modelled.
     model.mode = BufferMode::none;
-    model.pictures.clear();
+    model.pictures = BufferRing{};
     return;
   }
   BufferPicture entering;
@@ -153,30 +176,33 @@ void buffer_picture(FileResult& result, NoteWatch& watch, BufferModel& model,
       // The first start code enters at the header's rate after the bytes before it, and its
       // picture leaves vbv_delay later.
       entering.enter = entering.code_end * 8 / model.rate;
-      model.base = entering.enter + static_cast<long double>(delay) / vbv_delay_clock;
+      model.base = entering.enter + static_cast<double>(delay) / vbv_delay_clock;
     }
     entering.leave = model.base + seconds_of(start);
-    BufferPicture* last = model.pictures.empty() ? nullptr : &model.pictures.back();
+    BufferRing& ring = model.pictures;
+    BufferPicture* last = ring.count == 0 ? nullptr : &ring_at(ring, ring.count - 1);
     if (last != nullptr) {
-      const long double bits = static_cast<long double>(entering.code_end - last->code_end) * 8;
+      const double bits = static_cast<double>(entering.code_end - last->code_end) * 8;
       entering.enter = delay >= 0 && delay != variable_vbv_delay
-                           ? entering.leave - static_cast<long double>(delay) / vbv_delay_clock
+                           ? entering.leave - static_cast<double>(delay) / vbv_delay_clock
                            : last->enter + bits / model.rate;
       last->rate = entering.enter > last->enter ? bits / (entering.enter - last->enter) : model.rate;
     }
   }
-  model.pictures.push_back(entering);
+  ring_push(model.pictures, entering);
+  // Nothing leaves before the stream has entered as far as the oldest picture waits for.
   if (model.mode == BufferMode::constant) {
-    leave_constant(result, watch, model, -1);
-  } else {
+    if (entering.enter >= model.waiting_for) leave_constant(result, watch, model, -1);
+  } else if (static_cast<double>(model.known) >= model.waiting_for) {
     leave_variable(result, watch, model, -1);
   }
 }
 
 void finish_buffer(FileResult& result, NoteWatch& watch, BufferModel& model, long long end) {
   if (result.level == 1) return;
-  if (!model.pictures.empty() && model.pictures.back().data_end < 0) {
-    model.pictures.back().data_end = end;
+  BufferRing& ring = model.pictures;
+  if (ring.count != 0 && ring_at(ring, ring.count - 1).data_end < 0) {
+    ring_at(ring, ring.count - 1).data_end = end;
   }
   if (model.mode == BufferMode::constant) leave_constant(result, watch, model, end);
   if (model.mode == BufferMode::variable) leave_variable(result, watch, model, end);

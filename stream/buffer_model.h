@@ -2,7 +2,8 @@
 // decoder fills from the stream and empties a picture at a time, run as the pictures pass.
 #pragma once
 
-#include <deque>
+#include <cstddef>
+#include <vector>
 
 #include "stream/file_result.h"
 #include "stream/note_watch.h"
@@ -18,30 +19,48 @@ struct BufferPicture {
   long long code_end = 0;   // the stream position after its start code
   long long data_end = -1;  // after its last byte of data, before the headers of the next; -1
                             // until known
-  long double enter = 0;    // when its start code has entered, in seconds (constant mode)
-  long double leave = 0;    // when it leaves, without the waits of variable mode
-  long double rate = -1;    // bit/s from its start code to the next one's; -1 until known
+  double enter = 0;    // when its start code has entered, in seconds (constant mode)
+  double leave = 0;    // when it leaves, without the waits of variable mode
+  double rate = -1;    // bit/s from its start code to the next one's; -1 until known
 };
+
+// The pictures in the buffer, oldest first, in a ring that grows to what the stream needs (a
+// power of two of slots): no allocation from picture to picture.
+struct BufferRing {
+  std::vector<BufferPicture> slots;
+  std::size_t head = 0;
+  std::size_t count = 0;
+};
+
+inline BufferPicture& ring_at(BufferRing& ring, std::size_t i) {
+  return ring.slots[(ring.head + i) & (ring.slots.size() - 1)];
+}
+
+// Adds a picture after the others.
+void ring_push(BufferRing& ring, const BufferPicture& picture);
 
 // The model's state, from picture to picture.
 struct BufferModel {
   BufferMode mode = BufferMode::unknown;
-  long double rate = 0;  // the header's bit/s, or a delivery profile's
+  double rate = 0;  // the header's bit/s, or a delivery profile's
   long long size = 0;    // vbv_buffer_size in bits, or a profile's
   long long given_rate = -1;  // where given (a delivery profile), in place of the header's
   long long given_size = -1;
   long long first_ticks = 0;  // the first picture's start in the display schedule
-  long double base = 0;       // constant mode: the first picture leaves at base + its start
-  std::deque<BufferPicture> pictures;  // those that have not left, oldest first
+  double base = 0;       // constant mode: the first picture leaves at base + its start
+  BufferRing pictures;  // those that have not left, oldest first
   long long known = 0;    // how far the stream is known: the last code seen
   long long removed = 0;  // bytes of the pictures that have left, headers before them included
   // Variable mode: the time of the last removal, the bytes entered by then, the waits for
   // pictures late in the buffer.
-  long double time = 0;
-  long double entered = 0;
-  long double waited = 0;
-  long double lowest = -1;  // bits: just after a picture leaves, and just before
-  long double highest = -1;
+  double time = 0;
+  double entered = 0;
+  double waited = 0;
+  // What the oldest picture waits for before it can leave: the time the stream must have entered
+  // up to (constant mode), or the bytes the stream must be known to (variable).
+  double waiting_for = 0;
+  double lowest = -1;  // bits: just after a picture leaves, and just before
+  double highest = -1;
 };
 
 // Looks at an event the accounting takes: a sequence header, GOP header, picture code or end

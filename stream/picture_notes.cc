@@ -120,9 +120,14 @@ void note_unpaired_field(FileResult& result, NoteWatch& watch, long long picture
 }
 
 bool same_sequence(const SequenceSignature& a, const SequenceSignature& b) {
+  // The frame rate's fields compared as they are: a sequence header comes with every GOP, and
+  // the rate's text is made only for a note.
   return full_width(a) == full_width(b) && full_height(a) == full_height(b) &&
          a.header.aspect_ratio_code == b.header.aspect_ratio_code &&
-         rate_text(a) == rate_text(b) && bit_rate_of(a) == bit_rate_of(b);
+         a.header.frame_rate_code == b.header.frame_rate_code &&
+         a.extension.frame_rate_extension_n == b.extension.frame_rate_extension_n &&
+         a.extension.frame_rate_extension_d == b.extension.frame_rate_extension_d &&
+         bit_rate_of(a) == bit_rate_of(b);
 }
 
 void note_sequence_change(FileResult& result, NoteWatch& watch, long long picture, long long offset,

@@ -32,39 +32,50 @@ double entered_by(BufferModel& model, double time, long long end) {
   return end >= 0 ? std::min<double>(at, static_cast<double>(end)) : at;
 }
 
+// The notes, out of the way of the model's steps: made only for a fault.
+[[gnu::noinline, gnu::cold]] void note_underflow(FileResult& result, NoteWatch& watch,
+                                                 const BufferPicture& picture, double entered) {
+  add_note(result, watch, NoteKind::vbv_underflow, picture.index, picture.offset,
+           "buffer underflow: " + bits_text(picture.data_end * 8 - entered * 8) +
+               " bits of the picture not yet in the buffer when it leaves");
+}
+
+[[gnu::noinline, gnu::cold]] void note_overflow(FileResult& result, NoteWatch& watch,
+                                                const BufferPicture& picture, double held,
+                                                long long size) {
+  add_note(result, watch, NoteKind::vbv_overflow, picture.index, picture.offset,
+           "buffer overflow: " + bits_text(held) + " bits held, over its " + std::to_string(size));
+}
+
 // The oldest picture leaves with `entered` bytes of the stream in: underflow where its last byte
 // is not among them, overflow where the buffer held more than its size just before.
 void leave(FileResult& result, NoteWatch& watch, BufferModel& model, double entered) {
   BufferRing& ring = model.pictures;
-  const BufferPicture picture = ring_at(ring, 0);
-  ring.head = (ring.head + 1) & (ring.slots.size() - 1);
-  --ring.count;
-  // A period of the 90 kHz clock's worth of bits: vbv_delay is rounded to it.
-  const double slack = model.rate / vbv_delay_clock;
-  if (entered * 8 + slack < static_cast<double>(picture.data_end) * 8) {
-    add_note(result, watch, NoteKind::vbv_underflow, picture.index, picture.offset,
-             "buffer underflow: " + bits_text(picture.data_end * 8 - entered * 8) +
-                 " bits of the picture not yet in the buffer when it leaves");
+  const BufferPicture& picture = ring_at(ring, 0);
+  const double data_end = static_cast<double>(picture.data_end);
+  // A period of the 90 kHz clock's worth of bytes: vbv_delay is rounded to it.
+  const double slack = model.rate / (8 * vbv_delay_clock);
+  if (entered + slack < data_end) {
+    note_underflow(result, watch, picture, entered);
     if (model.mode == BufferMode::variable) {
       // The decoder waits for them; the pictures after it leave as much later.
-      model.waited += (picture.data_end - entered) * 8 / model.rate;
-      entered = static_cast<double>(picture.data_end);
+      model.waited += (data_end - entered) * 8 / model.rate;
+      entered = data_end;
     }
   }
   const double before = (entered - static_cast<double>(model.removed)) * 8;
-  if (model.mode == BufferMode::constant && before > model.size + slack) {
-    add_note(result, watch, NoteKind::vbv_overflow, picture.index, picture.offset,
-             "buffer overflow: " + bits_text(before) + " bits held, over its " +
-                 std::to_string(model.size));
+  if (model.mode == BufferMode::constant && before > model.size + 8 * slack) {
+    note_overflow(result, watch, picture, before, model.size);
   }
-  model.removed = picture.data_end;
   // After an underflow the buffer is empty, not below.
-  const double held =
-      std::max<double>(0, (entered - static_cast<double>(model.removed)) * 8);
+  const double held = std::max(0.0, (entered - data_end) * 8);
   model.highest = std::max(model.highest, before);
   model.lowest = model.lowest < 0 ? held : std::min(model.lowest, held);
+  model.removed = picture.data_end;
   model.time = picture.leave + model.waited;
   model.entered = entered;
+  ring.head = (ring.head + 1) & (ring.slots.size() - 1);
+  --ring.count;
 }
 
 // Constant mode: the pictures whose time the entering stream has reached leave; with `end`

@@ -25,6 +25,7 @@ const std::string long_options =
     "  --demux     the first video stream of a system, program or transport stream\n"
     "  --program=N with --demux, the video of a transport stream's program N\n"
     "  --check     a line per note on damage, then a verdict per file (with --json, the notes)\n"
+    "  --profile=NAME as --check, and the rules of a delivery format: dvd, vcd, svcd or atsc\n"
     "  --threads=N the threads that read and search a large file (default: the processors)\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n"

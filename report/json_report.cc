@@ -99,6 +99,11 @@ void add_facts(JsonObject& object, const FileResult& result, bool counts) {
   object.add("gop", gop_text(video.gops));
   object.add("sequence_changes", video.sequence_changes);
   object.add("vbv", vbv_text(video));
+  if (!result.profile.empty()) {
+    object.add("delivery_profile", "{\"name\": " + json_string(result.profile) +
+                                       ", \"pass\": " + (result.profile_pass ? "true" : "false") +
+                                       "}");
+  }
 }
 
 // With --demux: what held the video, and the bytes of the file read.

@@ -5,6 +5,7 @@
 #include "stream/accounting.h"
 #include "stream/code_scan.h"
 #include "stream/display_name.h"
+#include "stream/delivery_profile.h"
 #include "stream/end_notes.h"
 #include "stream/picture_stats.h"
 
@@ -25,6 +26,12 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   display_name(result.name);
   ScanAccounting accounting;
   accounting.stop = plan.stop;
+  // A delivery profile runs the buffer model at its rate and buffer, and its faults are errors.
+  if (plan.profile != nullptr) {
+    accounting.buffer.given_rate = plan.profile->rate;
+    accounting.buffer.given_size = plan.profile->buffer;
+    accounting.watch.strict_buffer = true;
+  }
   InputFile* const file = regular_file(stream);
   // The notes look at the last picture's bytes once the scan has ended: read again where the
   // stream is a regular file, else kept as they pass, from the block the stream stands in on.
@@ -84,6 +91,7 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   }
   if (file != nullptr) again.size = input_size(*file);
   note_stream_end(result, accounting.watch, again, accounting.end);
+  if (plan.profile != nullptr) check_profile(result, accounting.watch, *plan.profile);
   result.container = container_kind(stream);
   result.program = program_number(stream);
   // A container's bytes are those its reader read; a bare stream's, those the scan passed.

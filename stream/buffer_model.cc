@@ -70,7 +70,11 @@ void leave(FileResult& result, NoteWatch& watch, BufferModel& model, double ente
   // After an underflow the buffer is empty, not below.
   const double held = std::max(0.0, (entered - data_end) * 8);
   model.highest = std::max(model.highest, before);
-  model.lowest = model.lowest < 0 ? held : std::min(model.lowest, held);
+  // After the last picture the buffer is empty whatever the stream: the fewest bits are those
+  // after the others.
+  if (ring.count > 1 || !model.ending) {
+    model.lowest = model.lowest < 0 ? held : std::min(model.lowest, held);
+  }
   model.removed = picture.data_end;
   model.time = picture.leave + model.waited;
   model.entered = entered;
@@ -215,11 +219,13 @@ void finish_buffer(FileResult& result, NoteWatch& watch, BufferModel& model, lon
   if (ring.count != 0 && ring_at(ring, ring.count - 1).data_end < 0) {
     ring_at(ring, ring.count - 1).data_end = end;
   }
+  model.ending = true;
   if (model.mode == BufferMode::constant) leave_constant(result, watch, model, end);
   if (model.mode == BufferMode::variable) leave_variable(result, watch, model, end);
   VideoFacts& video = result.video;
   video.buffer_mode = model.mode == BufferMode::unknown ? BufferMode::none : model.mode;
   if (model.highest >= 0) {
+    if (model.lowest < 0) model.lowest = 0;  // one picture alone
     video.buffer_lowest = std::llround(model.lowest);
     video.buffer_highest = std::llround(model.highest);
   }

@@ -59,6 +59,7 @@ struct BufferModel {
   // What the oldest picture waits for before it can leave: the time the stream must have entered
   // up to (constant mode), or the bytes the stream must be known to (variable).
   double waiting_for = 0;
+  bool ending = false;  // the stream has ended: the pictures left are leaving
   double lowest = -1;  // bits: just after a picture leaves, and just before
   double highest = -1;
 };

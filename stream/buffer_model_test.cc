@@ -88,9 +88,9 @@ TEST(buffer_model, constant_and_variable_modes_worked_out_by_hand) {
        "held, over its 16384"},
       // Variable mode: the buffer fills at 2,048 bytes, at 0.04096 s, and picture 0 leaves, with
       // 16,384 bits held (the most); each picture after it 0.04 s later, with 2,000 more bytes
-      // in (the buffer full at 2,048 past those gone): 36 bytes held after each (288 bits), and
-      // after the last, with the stream all in at 20,016, 4 (32 bits).
-      {"variable rate, as encoded", rated_stream(0xFFFF, 0xFFFF, 2000), "variable 32 16384"},
+      // in (the buffer full at 2,048 past those gone): 36 bytes held after each (288 bits, the
+      // fewest), but the last, after which the buffer is empty as after any last picture.
+      {"variable rate, as encoded", rated_stream(0xFFFF, 0xFFFF, 2000), "variable 288 16384"},
       // Picture 5 of 2,040 bytes, ending at 12,052: when it leaves 12,048 bytes are in, 32 bits
       // short; the decoder waits for them, and each picture after it leaves with its bits just
       // in, none held after it.

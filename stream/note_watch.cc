@@ -19,7 +19,7 @@ constexpr KindInfo kinds[note_kind_count] = {
     {"temporal_reference", Severity::error}, {"unpaired_field", Severity::error},
     {"sequence_change", Severity::warning}, {"broken_link", Severity::warning},
     {"leading_b", Severity::warning},     {"vbv_underflow", Severity::warning},
-    {"vbv_overflow", Severity::warning},
+    {"vbv_overflow", Severity::warning},  {"profile", Severity::error},
 };
 
 int index_of(NoteKind kind) {

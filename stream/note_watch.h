@@ -28,8 +28,9 @@ enum class NoteKind {
   leading_b,
   vbv_underflow,
   vbv_overflow,
+  profile,
 };
-constexpr int note_kind_count = 13;
+constexpr int note_kind_count = 14;
 
 // The most notes of one kind that a file holds; one more note counts those after them.
 constexpr long long most_notes_of_a_kind = 100;

@@ -190,9 +190,12 @@ void take_header_bytes(FileResult& result, NoteWatch& watch, const HeaderBytes& 
   VideoFacts& video = result.video;
   if (header.code == sequence_header_code) {
     take_sequence_header(result, watch, header);
+    video.sequence_since_gop = true;
   } else if (header.code == group_start_code) {
     // A GOP header that no picture followed begins a GOP of its own.
     begin_gop(result, watch, writer);
+    if (!video.sequence_since_gop) ++video.gops_without_sequence;
+    video.sequence_since_gop = false;
     note_gop_header(video.gops, header.start - 4, header.bytes, header.have);
   } else if (header.code == extension_start_code && header.have >= 1) {
     const int id = extension_id(header.bytes[0]);

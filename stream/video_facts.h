@@ -77,6 +77,8 @@ struct VideoFacts {
 
   GopFacts gops;
   GopReferences references;  // the temporal references of the GOP being read
+  bool sequence_since_gop = false;  // a sequence header came since the last GOP header
+  long long gops_without_sequence = 0;  // GOP headers that no sequence header came before
 
   // Worked out when the scan has ended; -1 where unknown.
   long long duration_ticks = -1;

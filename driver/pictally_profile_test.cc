@@ -13,6 +13,17 @@ namespace {
 
 const std::filesystem::path testdata = PICTALLY_TESTDATA;
 
+// A scratch folder holding the fixtures the runs read: the binary's output goes beside them.
+struct Fixtures {
+  ScratchFolder folder;
+  Fixtures() {
+    for (const char* name :
+         {"dvd.m2v", "vcd.m1v", "svcd.m2v", "dvd_gop30.m2v", "dvd_12m.m2v", "vbr.m2v"}) {
+      folder.write(name, read_file(testdata / name));
+    }
+  }
+};
+
 TEST(pictally_profile, each_target_passes_its_profile_and_fails_on_what_it_breaks) {
   struct Case {
     const char* file;
@@ -59,21 +70,24 @@ TEST(pictally_profile, each_target_passes_its_profile_and_fails_on_what_it_break
        "VCD.M1V: 2 errors, 1 warning\n",
        1},
   };
+  const Fixtures fixtures;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.options);
-    expect_run(run_pictally_binary(testdata, std::string(c.options) + " " + c.file), c.out, "",
+    expect_run(run_pictally_binary(fixtures.folder.path(), std::string(c.options) + " " + c.file), c.out, "",
                c.status);
   }
 }
 
 TEST(pictally_profile, json_says_the_profile_and_an_unknown_one_is_a_usage_error) {
-  const RunResult passed = run_pictally_binary(testdata, "--json --profile dvd dvd.m2v");
+  const Fixtures fixtures;
+  const std::filesystem::path& folder = fixtures.folder.path();
+  const RunResult passed = run_pictally_binary(folder, "--json --profile dvd dvd.m2v");
   EXPECT_NE(passed.out.find(", \"delivery_profile\": {\"name\": \"dvd\", \"pass\": true}, "),
             std::string::npos)
       << passed.out;
   EXPECT_EQ(passed.err, "");
   EXPECT_EQ(passed.status, 0);
-  const RunResult failed = run_pictally_binary(testdata, "--json --profile dvd dvd_gop30.m2v");
+  const RunResult failed = run_pictally_binary(folder, "--json --profile dvd dvd_gop30.m2v");
   EXPECT_NE(failed.out.find(", \"delivery_profile\": {\"name\": \"dvd\", \"pass\": false}, "),
             std::string::npos);
   EXPECT_NE(failed.out.find("{\"kind\": \"profile\", \"severity\": \"error\", \"picture\": -1, "
@@ -83,22 +97,22 @@ TEST(pictally_profile, json_says_the_profile_and_an_unknown_one_is_a_usage_error
   EXPECT_EQ(failed.status, 1);
   // The Video CD stream's pictures carry vbv_delay values (19218 in its first): the constant mode,
   // at 1.15 Mbit/s, which the stream fits.
-  const RunResult vcd = run_pictally_binary(testdata, "--json --profile vcd vcd.m1v");
+  const RunResult vcd = run_pictally_binary(folder, "--json --profile vcd vcd.m1v");
   EXPECT_NE(vcd.out.find("\"vbv\": {\"mode\": \"constant\", "), std::string::npos);
   EXPECT_NE(vcd.out.find("\"delivery_profile\": {\"name\": \"vcd\", \"pass\": true}"),
             std::string::npos);
   // vbr.m2v, 28,299 bytes, is shorter than its buffer of 1,835,008 bits: its first picture leaves
   // with all of it in, 226,392 bits, the most; after picture 13, whose data ends at 27,439 (the
   // last's code), 860 bytes are left, 6,880 bits, the fewest.
-  const RunResult vbr = run_pictally_binary(testdata, "--json vbr.m2v");
+  const RunResult vbr = run_pictally_binary(folder, "--json vbr.m2v");
   EXPECT_NE(vbr.out.find("\"vbv\": {\"mode\": \"variable\", \"lowest\": 6880, \"highest\": "
                          "226392}"),
             std::string::npos);
-  expect_run(run_pictally_binary(testdata, "--profile bluray dvd.m2v"), "",
+  expect_run(run_pictally_binary(folder, "--profile bluray dvd.m2v"), "",
              "Error: unknown profile bluray (dvd, vcd, svcd or atsc).\n" + usage_text, 2);
-  expect_run(run_pictally_binary(testdata, "--profile dvd --csv dvd.m2v"), "",
+  expect_run(run_pictally_binary(folder, "--profile dvd --csv dvd.m2v"), "",
              "Error: --profile and --csv cannot be combined.\n" + usage_text, 2);
-  expect_run(run_pictally_binary(testdata, "--info --profile=dvd dvd.m2v"), "",
+  expect_run(run_pictally_binary(folder, "--info --profile=dvd dvd.m2v"), "",
              "Error: --info and --profile cannot be combined.\n" + usage_text, 2);
 }
 

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include "stream/delivery_profile.h"
+
 namespace {
 
 bool begins_with_dashes(const std::string& argument) {
@@ -33,7 +35,8 @@ bool set_format(Options& options, const LongOption& option, const std::string&,
     return false;
   }
   if (options.check && name != "--json") {
-    error = "Error: --check and " + name + " cannot be combined.\n";
+    error = std::string("Error: ") + (options.profile.empty() ? "--check" : "--profile") + " and " +
+            name + " cannot be combined.\n";
     return false;
   }
   for (const FormatOption& format : format_options) {
@@ -50,6 +53,22 @@ bool set_check(Options& options, const LongOption&, const std::string&, std::str
     return false;
   }
   options.check = true;
+  return true;
+}
+
+// A delivery profile judges each file as --check does, by its rules too.
+bool set_profile(Options& options, const LongOption& option, const std::string& name,
+                 std::string& error) {
+  if (find_profile(name) == nullptr) {
+    error = "Error: unknown profile " + name + " (dvd, vcd, svcd or atsc).\n";
+    return false;
+  }
+  if (!options.format_option.empty() && options.format != OutputFormat::json) {
+    error = "Error: " + options.format_option + " and " + option.name + " cannot be combined.\n";
+    return false;
+  }
+  options.check = true;
+  options.profile = name;
   return true;
 }
 
@@ -129,6 +148,8 @@ const std::vector<LongOption> long_options = {
     {"--program", "N", set_program, "with --demux, the video of a transport stream's program N"},
     {"--check", nullptr, set_check,
      "a line per note on damage, then a verdict per file (with --json, the notes)"},
+    {"--profile", "NAME", set_profile,
+     "as --check, and the rules of a delivery format: dvd, vcd, svcd or atsc"},
     {"--threads", "N", set_threads,
      "the threads that read and search a large file (default: the processors)"},
     {"--help", nullptr, set_help_or_version, "this text"},

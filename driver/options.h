@@ -21,6 +21,7 @@ struct Options {
 
   bool operator==(const Options&) const = default;
   int program = -1;           // --program=N, 0 to 65535, which implies --demux; -1 for the first
+  std::string profile;        // --profile=NAME, which works as --check does; empty without
 };
 
 // A long option as the table lists it. An option with a value takes it after "=" in the same

@@ -91,6 +91,7 @@ ScanPlan plan_for(ByteStream& stream, const RunSettings& run, Sink& sink) {
   }
   // --check looks at the rows of slices too.
   plan.filter.slices = run.check;
+  plan.profile = run.profile;
   plan.stop = &sink.output.failed;
   plan.before_read = progress_hook(sink);
   return plan;
@@ -213,6 +214,7 @@ int run_pictally(std::vector<std::string> arguments) {
   run.demux = options.demux;
   run.program = options.program;
   run.check = options.check;
+  if (!options.profile.empty()) run.profile = find_profile(options.profile);
   run.standard_input = standard_input;
   run.report_level = line.report_level;
   // The rows of pictures and of GOPs, the view for people, the chart and the notes' verdict need

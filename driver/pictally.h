@@ -6,6 +6,7 @@
 
 #include "report/report_writer.h"
 #include "source/byte_stream.h"
+#include "stream/delivery_profile.h"
 
 // What the command line chose for a run: the report level of the switch (1, 2 or 3), the threads
 // of a scan, whether containers are read, and whether the notes judge each file (--check, whose
@@ -17,6 +18,7 @@ struct RunSettings {
   bool check = false;
   bool standard_input = true;  // the process had a standard input when the run began
   int program = -1;  // with --demux, the transport stream's program to read; -1 for the first
+  const DeliveryProfile* profile = nullptr;  // with --profile, its rules
 };
 
 // Writes the usage text to standard error.

@@ -65,8 +65,8 @@ std::string with_stamp(std::string bytes, std::size_t at, long long value) {
   return bytes;
 }
 
-// The lines of a --check output that are not the video's notes on how it ends or its slices,
-// which a lost packet's bytes also change, nor the verdict.
+// The lines of a --check output that are not the video's notes on how it ends, its slices or its
+// buffer, which a lost packet's bytes also change, nor the verdict.
 std::string container_lines(const std::string& out) {
   std::istringstream lines(out);
   std::string kept;
@@ -76,12 +76,44 @@ std::string container_lines(const std::string& out) {
       continue;  // the verdict
     }
     if (line.find("no sequence-end code") != std::string::npos ||
-        line.find("slice rows") != std::string::npos) {
+        line.find("slice rows") != std::string::npos ||
+        line.find(": buffer underflow: ") != std::string::npos ||
+        line.find(": buffer overflow: ") != std::string::npos) {
       continue;
     }
     kept += line + "\n";
   }
   return kept;
+}
+
+// A --check output without the buffer model's notes (warnings on the video's own buffer, which
+// ffmpeg's small buffer size brings about in these muxes, damaged or not) and without the count
+// of warnings in its verdict, which holds them: every other line, and the errors, as they are.
+std::string without_buffer_notes(const std::string& out) {
+  std::istringstream lines(out);
+  std::vector<std::string> kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": buffer underflow: ") != std::string::npos ||
+        line.find(": buffer overflow: ") != std::string::npos) {
+      continue;
+    }
+    kept.push_back(line);
+  }
+  std::string text;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    std::string line = kept[k];
+    if (k + 1 == kept.size()) {
+      // "NAME: 1 error, 3 warnings" to "NAME: 1 error"; "NAME: 4 warnings" to "NAME:".
+      const std::size_t warnings = line.find(" warning");
+      if (warnings != std::string::npos) {
+        const std::size_t count = line.rfind(' ', warnings - 1);
+        const std::size_t from = line.compare(count - 1, 1, ",") == 0 ? count - 1 : count;
+        line.erase(from);
+      }
+    }
+    text += line + "\n";
+  }
+  return text;
 }
 
 struct Case {
@@ -104,7 +136,9 @@ void expect_cases(const std::vector<Case>& cases, const std::string& file,
     const RunResult run = run_pictally_binary(folder.path(), "--demux --check " + file);
     EXPECT_EQ(container_lines(run.out), c.notes) << run.out;
     if (!c.verdict.empty()) {
-      EXPECT_EQ(run.out, (as_pictures_pass ? c.notes + end_line : end_line + c.notes) + c.verdict);
+      EXPECT_EQ(without_buffer_notes(run.out),
+                without_buffer_notes((as_pictures_pass ? c.notes + end_line : end_line + c.notes) +
+                                     c.verdict));
     }
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, c.status);

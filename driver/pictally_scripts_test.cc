@@ -25,6 +25,7 @@ const std::string long_options =
     "  --demux     the first video stream of a system, program or transport stream\n"
     "  --program=N with --demux, the video of a transport stream's program N\n"
     "  --check     a line per note on damage, then a verdict per file (with --json, the notes)\n"
+    "  --profile=NAME as --check, and the rules of a delivery format: dvd, vcd, svcd or atsc\n"
     "  --threads=N the threads that read and search a large file (default: the processors)\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n"
@@ -74,8 +75,10 @@ TEST(pictally_scripts, command_lines_with_long_options) {
 // GOP header closed (its 4th byte 0x40). 22 pictures take 22 x 1001 / 30000 = 0.73407 s, and
 // 1148 x 8 bits over it are 12,511 bit/s; square pels give 176 / 144 = 1.222; the header's bytes
 // E0 A0 after the bit rate hold vbv_buffer_size_value 20, 20 x 16,384 bits. GOPs of 7, 7, 7 and 1
-// frames; every temporal_reference is 64, so anchors 7 apart in display order. It ends with its
-// end code, and so holds no note.
+// frames; temporal references 0 to 6 from each GOP header, so the anchors I, P, P come at display
+// 0, 3, 6, 7, 10, 13, ...: distances 3, 3, 1 in each GOP, 3 in 6 of 9, too few for m. It ends
+// with its end code, each GOP's references once each, and so holds no note. Its variable rate
+// 0x3FFFF leaves the buffer model nothing to run at.
 const std::string gops_json =
     "{\"file\": \"gops.m1v\", \"name\": \"GOPS.M1V\", \"level\": 3, \"bytes\": 1148, \"width\": "
     "176, \"height\": 144, \"pictures\": {\"I\": 4, \"P\": 6, \"B\": 12, \"D\": 0, \"other\": 0, "
@@ -89,11 +92,12 @@ const std::string gops_json =
     "\"duration\": 0.734, \"coded_width\": 176, \"coded_height\": 144, \"frames\": 22, "
     "\"field_pictures\": 0, \"progressive_frames\": 22, \"repeated_fields\": 0, "
     "\"field_order\": \"progressive\", \"pulldown\": null, \"average_bit_rate\": 12511, "
-    "\"peak_bit_rate\": null, \"gop\": {\"min\": 1, \"max\": 7, \"n\": 7, \"m\": 7, "
-    "\"first_closed\": true, \"leading_b\": 0}, \"sequence_changes\": 0, \"notes\": []}\n";
+    "\"peak_bit_rate\": null, \"gop\": {\"min\": 1, \"max\": 7, \"n\": 7, \"m\": null, "
+    "\"first_closed\": true, \"leading_b\": 0}, \"sequence_changes\": 0, \"vbv\": {\"mode\": "
+    "null, \"lowest\": null, \"highest\": null}, \"notes\": []}\n";
 
 // 352x240, 12 pictures of 100 bytes and no end code: 12 x 1001 / 30000 = 0.4004 s, and 1212 x 8
-// bits over it 24,216 bit/s; 352 / 240 = 1.467; no GOP header.
+// bits over it 24,216 bit/s; 352 / 240 = 1.467; no GOP header; the rate 0x3FFFF, no buffer model.
 const std::string twelve_json =
     "{\"file\": \"twelve.m1v\", \"name\": \"TWELVE.M1V\", \"level\": 2, \"bytes\": 1212, "
     "\"width\": 352, \"height\": 240, \"pictures\": {\"I\": 1, \"P\": 3, \"B\": 8, \"D\": 0, "
@@ -107,7 +111,8 @@ const std::string twelve_json =
     "\"duration\": 0.4, \"coded_width\": 352, \"coded_height\": 240, \"frames\": 12, "
     "\"field_pictures\": 0, \"progressive_frames\": 12, \"repeated_fields\": 0, "
     "\"field_order\": \"progressive\", \"pulldown\": null, \"average_bit_rate\": 24216, "
-    "\"peak_bit_rate\": null, \"gop\": null, \"sequence_changes\": 0, \"notes\": [{\"kind\": "
+    "\"peak_bit_rate\": null, \"gop\": null, \"sequence_changes\": 0, \"vbv\": {\"mode\": null, "
+    "\"lowest\": null, \"highest\": null}, \"notes\": [{\"kind\": "
     "\"no_end_code\", \"severity\": \"warning\", \"picture\": 11, \"offset\": 1212, \"text\": "
     "\"no sequence-end code after the last picture\"}]}\n";
 
@@ -189,7 +194,7 @@ TEST(pictally_scripts, csv_rows_per_file) {
   expect_run(run_pictally_binary(folder.path(), "--csv gops.m1v 'a,b.m1v' missing.m1v"),
              csv_header +
                  "gops.m1v,GOPS.M1V,1148,176,144,30000/1001,IPB,22,4,6,12,200,324,600,1457,"
-                 "IBBPBBP,false,,22,0.734,progressive,,,1.222,12511,,7,7,7,0,0\n"
+                 "IBBPBBP,false,,22,0.734,progressive,,,1.222,12511,,7,,7,0,0\n"
                  "\"a,b.m1v\",\"A,B.M1V\",16,720,576,30000/1001,,0,0,0,0,0,0,0,0,,false,,0,0,,,,"
                  "1.25,,,,,,0,0\n"
                  "missing.m1v,,,,,,,,,,,,,,,,,cannot open,,,,,,,,,,,,,\n",
@@ -287,7 +292,8 @@ TEST(pictally_scripts, a_block_of_facts_per_file_for_people) {
   // bytes, 1,505 to 1; the I pictures 40 + 40 bytes (152,064 raw, 1,900 to 1), the P 48 (with the
   // GOP header after it) + 40 (1,728 to 1). Two GOPs, of 2 frames and 1: N is the first's; the
   // anchors 0, 1 and 2 in display order are 1 apart. bit_rate_value 0x3FFFF x 400 bit/s,
-  // vbv_buffer_size_value 112 x 16,384 bits.
+  // vbv_buffer_size_value 112 x 16,384 bits. The second GOP, at 110 with picture 2, sets
+  // broken_link: a note, the last lines.
   folder.write("g.m2v", two_gops_stream());
   const std::string block =
       "g.m2v\n"
@@ -301,18 +307,24 @@ TEST(pictally_scripts, a_block_of_facts_per_file_for_people) {
       "bits\n"
       "  GOPs      2, M=1 N=2, 1 to 2 frames, 1 closed (the first too), 1 broken link\n"
       "  sequence  1 header, 0 changes\n"
-      "  end       sequence-end code\n"
-      "  notes     sound\n";
-  expect_run(run_pictally_binary(folder.path(), "--info -1 g.m2v"), block + "\n", "", 0);
+      "  end       sequence-end code\n";
+  const std::string notes =
+      "  notes     1 warning\n"
+      "            picture 2, offset 110: GOP 1 sets broken_link: its leading B pictures cannot be "
+      "shown (warning)\n";
+  expect_run(run_pictally_binary(folder.path(), "--info -1 g.m2v"), block + notes + "\n", "", 0);
   // Its notes as --check words them: without its end code, the fourth picture is the last, and
-  // its one slice, in row 1, is not all of a field's 144 / 32 rows, rounded up (5).
+  // its one slice, in row 1, is not all of a field's 144 / 32 rows, rounded up (5); the broken
+  // link of GOP 1 is said before it, as it was found first.
   const std::string stream = two_gops_stream();
   folder.write("no_end.m2v", stream.substr(0, stream.size() - 4));
   const RunResult no_end = run_pictally_binary(folder.path(), "--info no_end.m2v");
   EXPECT_NE(no_end.out.find("  end       premature end\n"
-                            "  notes     1 error\n"
+                            "  notes     1 error, 1 warning\n"
+                            "            picture 2, offset 110: GOP 1 sets broken_link: its "
+                            "leading B pictures cannot be shown (warning)\n"
                             "            picture 3, offset 198: the stream ends in slice row 1 "
-                            "of 5\n\n"),
+                            "of 5 (error)\n\n"),
             std::string::npos)
       << no_end.out;
   // A reserved frame rate code (9): no time, so neither an average nor a peak can be told.
@@ -340,9 +352,9 @@ TEST(pictally_scripts, a_block_of_facts_per_file_for_people) {
       << gop_lengths.out;
   // With --demux, the container; a file that fails, its error; two files, the table's totals.
   expect_run(run_pictally_binary(folder.path(), "--info --demux g.m2v missing.m1v g.m2v"),
-             block + "  container elementary stream, 202 bytes read\n\n" +
+             block + "  container elementary stream, 202 bytes read\n" + notes + "\n" +
                  "missing.m1v\n  error     cannot open\n\n" + block +
-                 "  container elementary stream, 202 bytes read\n\n" +
+                 "  container elementary stream, 202 bytes read\n" + notes + "\n" +
                  "all files\n"
                  "  files     2, 404 bytes, 1,505 to 1 of 608,256 raw\n"
                  "  order     g.m2v, g.m2v\n",

@@ -16,7 +16,8 @@ namespace {
 
 // About 9 MiB: GOPs of 15 pictures of 1,500 to 4,500 bytes, some of all eight coding types, a
 // second sequence header now and then; `end_at` pictures in, a sequence-end code, and more
-// pictures after it that the scan never meets.
+// pictures after it that the scan never meets. Every temporal_reference is 64: each GOP gets a
+// temporal_reference note, past the 100 a file holds.
 std::string large_stream(int pictures, int end_at) {
   std::mt19937 random(2026);
   Bytes stream;

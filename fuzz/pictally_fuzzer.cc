@@ -18,6 +18,7 @@
 #include "source/byte_stream.h"
 #include "source/container.h"
 #include "stream/analyze_file.h"
+#include "stream/delivery_profile.h"
 #include "stream/parallel_scan.h"
 #include "stream/picture_stats.h"
 #include "stream/start_codes.h"
@@ -163,6 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.report_level = make == make_csv_report ? 1 : 3;
     // --check's scan yields slice codes, whose rows it checks.
     run.check = make == make_check_report || make == make_checked_json;
+    // --profile's checks with the checked JSON: the buffer model at the format's rate and buffer.
+    if (make == make_checked_json) run.profile = find_profile(size % 2 == 0 ? "dvd" : "vcd");
     writer->begin_run();
     analyze_bytes(*writer, output, run, "one.m1v", data, size, block_size, -1);
     analyze_bytes(*writer, output, run, "two.m1v", data, size, block_size, -1);

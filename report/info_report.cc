@@ -207,9 +207,6 @@ void write_block(Sink& sink, const FileResult& result) {
   write_line(sink, "sequence", counted(result.facts.sequence_headers, "header") + ", " +
                                    counted(result.video.sequence_changes, "change"));
   write_line(sink, "end", end_line(result));
-  // The notes as --check words them, a line each under their verdict.
-  write_line(sink, "notes", notes_verdict(result));
-  for (const Note& note : result.notes) write_line(sink, "", note_line(note));
   if (result.container >= 0) {
     // A transport stream's program too, as JSON gives it.
     const std::string program =
@@ -217,6 +214,11 @@ void write_block(Sink& sink, const FileResult& result) {
     write_line(sink, "container",
                std::string(container_name(static_cast<ContainerKind>(result.container))) +
                    " stream, " + program + grouped(result.container_bytes) + " bytes read");
+  }
+  // The verdict, then a line a note under it as --check words it, its severity after it.
+  write_line(sink, "notes", notes_verdict(result));
+  for (const Note& note : result.notes) {
+    write_line(sink, "", note_line(note) + " (" + severity_name(note.severity) + ")");
   }
   report_printf(sink, "\n");
   write_error_lines(sink, result);

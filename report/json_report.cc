@@ -8,6 +8,7 @@
 #include "report/output.h"
 #include "report/script_report.h"
 #include "source/container.h"
+#include "stream/buffer_model.h"
 #include "summary/summary.h"
 
 namespace {
@@ -41,6 +42,15 @@ std::string string_or_null(const std::string& text) {
 // A number already written as text, or null where it is empty.
 std::string number_or_null(const std::string& text) {
   return text.empty() ? "null" : text;
+}
+
+// The buffer model's mode and the fewest and most bits it held: {"mode": "constant", "lowest":
+// 20000, "highest": 1800000}, all null where it was not run.
+std::string vbv_text(const VideoFacts& video) {
+  const bool run = video.buffer_lowest >= 0;
+  return "{\"mode\": " + string_or_null(run ? buffer_mode_name(video.buffer_mode) : "") +
+         ", \"lowest\": " + null_or(run, video.buffer_lowest) +
+         ", \"highest\": " + null_or(run, video.buffer_highest) + "}";
 }
 
 // The GOPs' lengths in frames, and what they have in common; null without a GOP header.
@@ -88,6 +98,12 @@ void add_facts(JsonObject& object, const FileResult& result, bool counts) {
   object.add("peak_bit_rate", null_or(video.peak_bit_rate >= 0, video.peak_bit_rate));
   object.add("gop", gop_text(video.gops));
   object.add("sequence_changes", video.sequence_changes);
+  object.add("vbv", vbv_text(video));
+  if (!result.profile.empty()) {
+    object.add("delivery_profile", "{\"name\": " + json_string(result.profile) +
+                                       ", \"pass\": " + (result.profile_pass ? "true" : "false") +
+                                       "}");
+  }
 }
 
 // With --demux: what held the video, and the bytes of the file read.

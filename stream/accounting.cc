@@ -31,7 +31,7 @@ void take_headers(FileResult& result, ScanAccounting& accounting, long long befo
     if (!ended && header_fields_end(header) > before) {
       accounting.headers[kept++] = header;
     } else {
-      take_header_bytes(result, header, before, writer);
+      take_header_bytes(result, accounting.watch, header, before, writer);
     }
   }
   accounting.headers.resize(kept);
@@ -67,6 +67,7 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   const long long here = event.at + 2;  // just after the value byte
   take_headers(result, accounting, event.at - 2, false, writer);
   watch_code_event(result, accounting.watch, event);
+  watch_buffer_code(accounting.buffer, event);
   if (event.value == sequence_end_code) {
     result.end = FileEnd::end_code;
     accounting.done = true;
@@ -77,12 +78,13 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   if (wanted != 0) accounting.headers.push_back(header_bytes_of(event, wanted));
   accounting.restart = here;
   if (event.value == picture_start_code) {
-    end_picture_facts(result, here, writer);
+    end_picture_facts(result, accounting.watch, here, writer);
     // After the picture before is counted in the displayed time.
     watch_picture_stamp(result, accounting.watch, accounting.stamps,
                         result.stream_stats.total_pictures, event.at - 2);
     count_picture(result, 1, here, event_byte(event, 0), event_byte(event, 1), writer);
-    begin_picture_facts(result);
+    begin_picture_facts(result, accounting.watch);
+    buffer_picture(result, accounting.watch, accounting.buffer, event);
     accounting.restart += std::min<int>(consumed_bytes(event.value, false), event.have);
   }
   const TypeStats* stats = result.stream_stats.type_stats;
@@ -126,7 +128,8 @@ void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long lon
 void finish_accounting(FileResult& result, ScanAccounting& accounting, FileObserver& writer) {
   take_headers(result, accounting, accounting.end, true, writer);
   if (result.level == 1 || (accounting.stop != nullptr && *accounting.stop)) return;
-  finish_video_facts(result, accounting.end, writer);
+  finish_video_facts(result, accounting.watch, accounting.end, writer);
+  finish_buffer(result, accounting.watch, accounting.buffer, accounting.end);
   count_picture(result, 0, accounting.end, -1, -1, writer);
   result.file_bytes = accounting.end;
   work_out_figures(result);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "source/byte_stream.h"
+#include "stream/buffer_model.h"
 #include "stream/code_event.h"
 #include "stream/file_result.h"
 #include "stream/header_facts.h"
@@ -26,6 +27,7 @@ struct ScanAccounting {
   NoteWatch watch;                          // what the notes look at as the codes pass
   StampWatch stamps;                        // the container's time stamps, joined to pictures
   ByteStream* stamps_from = nullptr;        // a container's video, whose stamps each block brings
+  BufferModel buffer;                       // the decoder's buffer as the pictures pass
 };
 
 // Takes the next event in file order; returns true when the scan ends with it (a sequence-end

@@ -5,6 +5,7 @@
 #include "stream/accounting.h"
 #include "stream/code_scan.h"
 #include "stream/display_name.h"
+#include "stream/delivery_profile.h"
 #include "stream/end_notes.h"
 #include "stream/picture_stats.h"
 
@@ -31,6 +32,12 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
     accounting.stamps_from = &stream;
     take_stamps(stream, accounting.stamps.pending);
   }
+  // A delivery profile runs the buffer model at its rate and buffer, and its faults are errors.
+  if (plan.profile != nullptr) {
+    accounting.buffer.given_rate = plan.profile->rate;
+    accounting.buffer.given_size = plan.profile->buffer;
+    accounting.watch.strict_buffer = true;
+  }
   InputFile* const file = regular_file(stream);
   // The notes look at the last picture's bytes once the scan has ended: read again where the
   // stream is a regular file, else its last slice codes followed as the blocks pass, from the
@@ -44,6 +51,9 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   // no more than without them.
   ScanPlan rest = plan;
   rest.filter.slices = false;
+  // The buffer model, at levels 2 and 3, reads each picture's vbv_delay; level 1 reads no
+  // further than the bytes it consumes.
+  rest.filter.delays = result.level != 1;
   CodeScanner scanner;
   scanner.filter = rest.filter;
   // The header bytes of events the accounting has taken, which a block cut short, follow in the
@@ -88,6 +98,7 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   }
   if (file != nullptr) again.size = input_size(*file);
   note_stream_end(result, accounting.watch, again, accounting.end);
+  if (plan.profile != nullptr) check_profile(result, accounting.watch, *plan.profile);
   result.container = container_kind(stream);
   result.program = program_number(stream);
   // A container's bytes are those its reader read; a bare stream's, those the scan passed.

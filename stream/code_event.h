@@ -23,12 +23,12 @@ struct CodeEvent {
 static_assert(sizeof(CodeEvent) == 24, "a code event takes 24 bytes");
 
 // The header bytes after a code of this value that an event carries: what the analysis reads of
-// each header. A scan waits only for those it consumes (code_scan.h); the others come as its
+// each header. A scan waits only for those of waited_bytes; the others come as its
 // blocks do.
 constexpr int event_header_bytes(int value) {
   switch (value) {
     case picture_start_code:
-      return 2;  // temporal_reference, picture_coding_type
+      return 4;  // temporal_reference, picture_coding_type, vbv_delay
     case sequence_header_code:
       return 8;  // size, aspect ratio, frame rate, bit_rate_value, vbv_buffer_size_value
     case extension_start_code:
@@ -41,11 +41,19 @@ constexpr int event_header_bytes(int value) {
   }
 }
 
-// The header bytes after a code that the analysis consumes, and that a scan waits for before it
-// hands the code's event out: the size after the first sequence header, the two bytes after a
-// picture start code; none after any other code.
+// The header bytes after a code that the analysis consumes: the size after the first sequence
+// header, the two bytes after a picture start code; none after any other code.
 constexpr int consumed_bytes(int value, bool first) {
   return first ? 3 : value == picture_start_code ? 2 : 0;
+}
+
+// The header bytes after a code that a scan waits for before it hands the code's event out:
+// those consumed, and with `delays` (the buffer model reads them) a picture's vbv_delay too.
+constexpr int waited_bytes(int value, bool first, bool delays) {
+  return first ? consumed_bytes(value, true)
+         : value != picture_start_code ? 0
+         : delays                      ? event_header_bytes(value)
+                                       : consumed_bytes(value, false);
 }
 
 // Byte i of an event's header bytes, or -1 where the stream ended first.

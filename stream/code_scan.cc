@@ -42,7 +42,7 @@ bool feed_one(CodeScanner& scanner, int i, const unsigned char* from, const unsi
       drop_waiting(scanner, i);
       return false;
     }
-    scanner.needed[i] = consumed_bytes(event.value, false);
+    scanner.needed[i] = waited_bytes(event.value, false, scanner.filter.delays);
   }
   const long long taken =
       std::min<long long>(event_header_bytes(event.value) - event.have, end - from);
@@ -75,7 +75,7 @@ void begin_code_scan(CodeScanner& scanner, ByteStream& stream, int value) {
   const int i = scanner.count++;
   scanner.waiting[i].at = position(stream) - 2;
   scanner.waiting[i].value = static_cast<short>(value);
-  scanner.needed[i] = consumed_bytes(value, true);
+  scanner.needed[i] = waited_bytes(value, true, filter.delays);
   feed_one(scanner, i, stream.cursor, stream.limit);
 }
 
@@ -102,7 +102,7 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
       if (after < stream.limit && !yields_code(scanner.filter, *after)) continue;
       const long long at = stream.block_start + (after - 1 - stream.block);
       if (scanner.count == 0 && after < stream.limit &&
-          stream.limit - (after + 1) >= consumed_bytes(*after, false)) {
+          stream.limit - (after + 1) >= waited_bytes(*after, false, scanner.filter.delays)) {
         // Most events have what they wait for in the block and none before them waiting: they
         // go out as they are found, with what the block holds of their header bytes.
         event = code_event_at(at, after, stream.limit - after);

@@ -10,9 +10,10 @@
 #include "stream/code_event.h"
 
 // Which codes a scan yields: those the analysis acts on (is_scan_code), and with
-// `slices` the slice codes too.
+// `slices` the slice codes too; with `delays` a picture's event waits for its vbv_delay.
 struct CodeFilter {
   bool slices = false;
+  bool delays = false;
 };
 
 // True when a scan with the filter yields a code of this value.
@@ -21,9 +22,9 @@ constexpr bool yields_code(const CodeFilter& filter, int value) {
 }
 
 // The most events that can wait at once: an event waits only for its value byte or for the
-// bytes the analysis consumes after it (3 after the first sequence header, 2 after a picture
-// code), so only those whose prefix ends in the last 5 bytes read wait, with the ones after
-// them; a prefix takes 3 bytes.
+// bytes it waits for after it (3 after the first sequence header, 4 after a picture code), so
+// only those whose prefix ends in the last 5 bytes read wait, with the ones after them; a prefix
+// takes 3 bytes.
 constexpr int max_waiting_events = 8;
 
 // Told of each block a scan reads after the first: where it starts in the stream and its bytes,

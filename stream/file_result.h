@@ -74,6 +74,8 @@ struct FileResult {
   // begins as when --demux finds video in its first MiB; -1 otherwise.
   int container_with_video = -1;
   int program = -1;  // the transport stream's program_number (with no_program, the one asked for)
+  std::string profile;        // with --profile, the delivery profile's name; empty without
+  bool profile_pass = false;  // with it, no rule failed and the buffer model found no fault
 };
 
 // What the scan of a file tells as it goes, in order: the part of a writer that the analysis

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr long long variable_bit_rate = 0x3FFFF;  // MPEG-1's bit_rate_value for a variable rate
-constexpr long long bit_rate_unit = 400;          // bit/s
-constexpr long long vbv_buffer_unit = 16384;      // bits
 
 // frame_rate_code 1 to 8 as fractions; 0 and 9 to 15 are reserved.
 constexpr int last_frame_rate_code = 8;

@@ -76,6 +76,7 @@ bool read_sequence_extension(const unsigned char* bytes, int have, SequenceExten
   fields.height_extension = field(bits, count, 17, 2);
   fields.bit_rate_extension = field(bits, count, 19, 12);
   fields.vbv_buffer_size_extension = field(bits, count, 32, 8);
+  fields.low_delay = field(bits, count, 40, 1);
   fields.frame_rate_extension_n = field(bits, count, 41, 2);
   fields.frame_rate_extension_d = field(bits, count, 43, 5);
   return true;

@@ -11,6 +11,21 @@
 constexpr int sequence_header_bytes = 8;
 constexpr int extension_bytes = 8;
 constexpr int gop_header_bytes = 4;
+// The units of the sequence header's values, and MPEG-1's bit_rate_value for a variable rate.
+constexpr long long bit_rate_unit = 400;      // bit/s
+constexpr long long vbv_buffer_unit = 16384;  // bits
+constexpr long long variable_bit_rate = 0x3FFFF;
+
+// A picture header's vbv_delay: in 90 kHz periods, or 0xFFFF where the rate is variable.
+constexpr long long vbv_delay_clock = 90000;  // periods a second
+constexpr int variable_vbv_delay = 0xFFFF;
+
+// The vbv_delay of a picture header from its second to fourth bytes after the code: the 3 bits
+// after picture_coding_type, 8, then 5.
+constexpr int vbv_delay_of(int second, int third, int fourth) {
+  return (second & 7) << 13 | third << 5 | fourth >> 3;
+}
+
 static_assert(event_header_bytes(sequence_header_code) >= sequence_header_bytes &&
                   event_header_bytes(extension_start_code) >= extension_bytes &&
                   event_header_bytes(group_start_code) >= gop_header_bytes,
@@ -35,6 +50,7 @@ struct SequenceExtensionFields {
   int height_extension = 0;
   int bit_rate_extension = 0;
   int vbv_buffer_size_extension = 0;
+  int low_delay = 0;
   int frame_rate_extension_n = 0;
   int frame_rate_extension_d = 0;
 };

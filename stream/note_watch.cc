@@ -14,10 +14,20 @@ constexpr NoteKindInfo kinds[note_kind_count] = {
     {"missing_slices", Severity::error},  {"data_after_end", Severity::warning},
     {"unexpected_code", Severity::warning}, {"sequence_error", Severity::error},
     {"timestamp_gap", Severity::error},
+    {"temporal_reference", Severity::error}, {"unpaired_field", Severity::error},
+    {"sequence_change", Severity::warning}, {"broken_link", Severity::warning},
+    {"leading_b", Severity::warning},     {"vbv_underflow", Severity::warning},
+    {"vbv_overflow", Severity::warning},  {"profile", Severity::error},
 };
 
 int index_of(NoteKind kind) {
   return static_cast<int>(kind);
+}
+
+// A kind's severity; the buffer model's notes are errors under a delivery profile.
+Severity severity_of(const NoteWatch& watch, NoteKind kind) {
+  const bool buffer = kind == NoteKind::vbv_underflow || kind == NoteKind::vbv_overflow;
+  return buffer && watch.strict_buffer ? Severity::error : kinds[index_of(kind)].severity;
 }
 
 // The start code as people read it: 0xB9.
@@ -202,7 +212,7 @@ void add_note(FileResult& result, NoteWatch& watch, NoteKind kind, long long pic
               long long offset, const std::string& text) {
   const int k = index_of(kind);
   add_capped_note(result.notes, watch.tallies[k],
-                  Note{kinds[k].name, kinds[k].severity, picture, offset, text});
+                  Note{kinds[k].name, severity_of(watch, kind), picture, offset, text});
 }
 
 int sequence_lines(const FileResult& result, const NoteWatch& watch) {
@@ -214,7 +224,8 @@ int sequence_lines(const FileResult& result, const NoteWatch& watch) {
 
 void close_notes(FileResult& result, NoteWatch& watch) {
   for (int k = 0; k < note_kind_count; ++k) {
-    close_tally(result.notes, watch.tallies[k], kinds[k].name, kinds[k].severity);
+    close_tally(result.notes, watch.tallies[k], kinds[k].name,
+                severity_of(watch, static_cast<NoteKind>(k)));
   }
 }
 

@@ -23,8 +23,16 @@ enum class NoteKind {
   unexpected_code,
   sequence_error,
   timestamp_gap,
+  temporal_reference,
+  unpaired_field,
+  sequence_change,
+  broken_link,
+  leading_b,
+  vbv_underflow,
+  vbv_overflow,
+  profile,
 };
-constexpr int note_kind_count = 7;
+constexpr int note_kind_count = 15;
 
 // The most bytes of a picture read again to find its last slice.
 constexpr long long most_picture_bytes = 4LL << 20;
@@ -39,6 +47,7 @@ struct SliceSeen {
 
 // What the notes of a file carry from code to code.
 struct NoteWatch {
+  bool strict_buffer = false;  // the buffer model's notes are errors (a delivery profile)
   bool slices = false;  // slice codes come: the rows of MPEG-2 pictures are checked
   bool keep = false;    // the stream cannot be read again: the last slices are followed
   long long picture = -1;         // the index of the picture being read; -1 before the first

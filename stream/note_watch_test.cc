@@ -8,25 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "stream/analyze_file.h"
-#include "stream/start_codes.h"
 #include "tests/result_text.h"
 #include "tests/stream_builder.h"
 
 namespace {
 
-FileObserver unwatched;
-
 // The notes of a level-3 scan in blocks of `block` bytes, with slice codes or without.
 std::string notes_of(const Bytes& input, std::size_t block, bool slices) {
-  ByteStream stream = memory_byte_stream(input.data(), input.size(), block);
-  skip_to_prefix(stream);
-  EXPECT_EQ(read_byte(stream), sequence_header_code);
   ScanPlan plan;
   plan.filter.slices = slices;
-  FileResult result;
-  analyze_file(result, stream, unwatched, plan);
-  return describe_notes(result);
+  return notes_of_scan(input, block, plan);
 }
 
 // An MPEG-2 sequence header and extension: 22 bytes.

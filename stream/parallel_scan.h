@@ -21,6 +21,8 @@ using ReadAt = long long (*)(void* source, unsigned char* buffer, std::size_t si
 // still in the processor's cache (a segment is read piece by piece into its thread's one
 // buffer). The codes of the segments in flight take at most `code_bytes`: a segment that would
 // hold more is cut short there, and the accounting searches the rest of it itself.
+struct DeliveryProfile;
+
 struct ScanPlan {
   int threads = 1;
   std::size_t segment_bytes = std::size_t{1} << 20;
@@ -36,6 +38,8 @@ struct ScanPlan {
   BeforeRead before_read;
   // Where given, the most bytes the codes in flight held at once, as the scan counts them.
   std::atomic<std::size_t>* peak_code_bytes = nullptr;
+  // Where given (--profile), the delivery format whose rules the stream is checked against.
+  const DeliveryProfile* profile = nullptr;
 };
 
 // True when the plan spreads the scan over threads.

@@ -50,14 +50,14 @@ int last_slice_row(const unsigned char* bytes, std::size_t size, bool tall) {
   return row;
 }
 
-std::string row_list(const std::vector<int>& rows) {
+std::string row_list(const std::vector<int>& rows, int first) {
   std::string text;
   for (std::size_t i = 0; i < rows.size();) {
     std::size_t last = i;
     while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
     if (!text.empty()) text += ", ";
-    text += std::to_string(rows[i] + 1);
-    if (last > i) text += "-" + std::to_string(rows[last] + 1);
+    text += std::to_string(rows[i] + first);
+    if (last > i) text += "-" + std::to_string(rows[last] + first);
     i = last + 1;
   }
   return text;

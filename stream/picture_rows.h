@@ -36,5 +36,5 @@ int slice_row(int value, int next_byte, bool tall);
 // starts in them.
 int last_slice_row(const unsigned char* bytes, std::size_t size, bool tall);
 
-// Rows, from 0, as people count them, from 1, in runs: "7-9, 12".
-std::string row_list(const std::vector<int>& rows);
+// Rows, from 0, as people count them, from `first`, in runs: "7-9, 12".
+std::string row_list(const std::vector<int>& rows, int first = 1);

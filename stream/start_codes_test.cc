@@ -94,7 +94,8 @@ void complete_events(void* context, long long start, const unsigned char* bytes,
 
 // The events of scan_events_by_definition as the event scan yields them: where each prefix's 0x01
 // is and its value, then the end of the input and -1. Each event is handed out with at least the
-// bytes the analysis consumes after it (2 after a picture code), and with the blocks after it
+// bytes it waits for after it (2 after a picture code, 4 where the filter asks for vbv_delay),
+// and with the blocks after it
 // holds what its value asks for, fewer only where the input ends first.
 std::vector<long long> scan_codes_with_blocks(const Bytes& input, std::size_t block_size,
                                               const CodeFilter& filter) {
@@ -114,7 +115,8 @@ std::vector<long long> scan_codes_with_blocks(const Bytes& input, std::size_t bl
     const long long first = event.at + 2;
     const long long rest = std::max(size - first, 0LL);
     if (event.value == picture_start_code) {
-      EXPECT_EQ(event.have, std::min(2LL, rest));
+      EXPECT_GE(event.have, std::min<long long>(filter.delays ? 4 : 2, rest));
+      EXPECT_LE(event.have, std::min(4LL, rest));
     }
     completed.events.push_back(event);
   }
@@ -146,6 +148,7 @@ const std::vector<std::size_t> block_sizes = [] {
 void expect_same_as_definition(const Bytes& input) {
   const std::vector<long long> expected = scan_by_definition(input);
   const CodeFilter slices{true};
+  const CodeFilter delays{false, true};  // the same codes, pictures waiting for vbv_delay
   const std::vector<long long> expected_events = scan_events_by_definition(input, CodeFilter{});
   const std::vector<long long> expected_slices = scan_events_by_definition(input, slices);
   for (PrefixKernel kernel :
@@ -158,6 +161,7 @@ void expect_same_as_definition(const Bytes& input) {
       EXPECT_EQ(scan_with_blocks(input, block), expected);
       EXPECT_EQ(scan_codes_with_blocks(input, block, CodeFilter{}), expected_events);
       EXPECT_EQ(scan_codes_with_blocks(input, block, slices), expected_slices);
+      EXPECT_EQ(scan_codes_with_blocks(input, block, delays), expected_events);
     }
     EXPECT_EQ(scan_with_blocks(input, input.size() + 1), expected);
     EXPECT_EQ(scan_codes_with_blocks(input, input.size() + 1, CodeFilter{}), expected_events);

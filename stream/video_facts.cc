@@ -10,32 +10,26 @@
 
 namespace {
 
-bool same_sequence(const SequenceSignature& a, const SequenceSignature& b) {
-  const SequenceExtensionFields& x = a.extension;
-  const SequenceExtensionFields& y = b.extension;
-  return a.header.width == b.header.width && a.header.height == b.header.height &&
-         a.header.aspect_ratio_code == b.header.aspect_ratio_code &&
-         a.header.frame_rate_code == b.header.frame_rate_code &&
-         a.header.bit_rate_value == b.header.bit_rate_value &&
-         x.width_extension == y.width_extension && x.height_extension == y.height_extension &&
-         x.bit_rate_extension == y.bit_rate_extension &&
-         x.frame_rate_extension_n == y.frame_rate_extension_n &&
-         x.frame_rate_extension_d == y.frame_rate_extension_d;
-}
-
-// The sequence in force is whole once the next sequence header comes, or the scan ends: counted
-// as a change where it differs from the one before.
-void end_sequence(VideoFacts& video) {
-  if (!video.have_sequence) return;
+// The sequence in force, whole once its first picture comes (its extension before it), compared
+// with the one before: a change counted and noted at `picture`, -1 where no picture followed it.
+void judge_sequence(FileResult& result, NoteWatch& watch, long long picture) {
+  VideoFacts& video = result.video;
+  if (!video.have_sequence || video.sequence_judged) return;
+  video.sequence_judged = true;
   if (video.have_last_sequence && !same_sequence(video.sequence, video.last_sequence)) {
     ++video.sequence_changes;
+    note_sequence_change(result, watch, picture, video.sequence_offset, video.last_sequence,
+                         video.sequence);
   }
   video.last_sequence = video.sequence;
   video.have_last_sequence = true;
 }
 
-void take_sequence_header(VideoFacts& video, const HeaderBytes& header) {
-  end_sequence(video);
+void take_sequence_header(FileResult& result, NoteWatch& watch, const HeaderBytes& header) {
+  VideoFacts& video = result.video;
+  judge_sequence(result, watch, -1);
+  video.sequence_judged = false;
+  video.sequence_offset = header.start - 4;
   video.sequence = SequenceSignature{};
   read_sequence_header(header.bytes, header.have, video.sequence.header);
   video.have_sequence = true;
@@ -47,6 +41,7 @@ void take_sequence_extension(VideoFacts& video, const HeaderBytes& header) {
   SequenceExtensionFields fields;
   if (!read_sequence_extension(header.bytes, header.have, fields)) return;
   video.progressive_sequence = fields.progressive_sequence;
+  video.low_delay = fields.low_delay;
   video.field_ticks =
       field_ticks(video.frame_rate_code, fields.frame_rate_extension_n, fields.frame_rate_extension_d);
   video.sequence.extension = fields;
@@ -81,13 +76,24 @@ void count_display_group(VideoFacts& video) {
   video.display_group.clear();
 }
 
-// Begins the GOP whose header came, telling the writer of the one it ends.
-void begin_gop(FileResult& result, FileObserver& writer) {
+// The GOP that has ended: the writer told, and the first GOP's leading B pictures noted.
+void end_gop(FileResult& result, NoteWatch& watch, const GopEvent& ended, FileObserver& writer) {
+  VideoFacts& video = result.video;
+  if (ended.index == 0) {
+    note_leading_b(result, watch, ended, video.references.picture, video.gops.leading_b);
+  }
+  writer.gop(result, ended);
+}
+
+// Begins the GOP whose header came, with the next picture, ending the one before.
+void begin_gop(FileResult& result, NoteWatch& watch, FileObserver& writer) {
   VideoFacts& video = result.video;
   if (!video.gops.pending) return;
   count_display_group(video);
   GopEvent ended;
-  if (begin_pending_gop(video.gops, video.frames, ended)) writer.gop(result, ended);
+  if (begin_pending_gop(video.gops, video.frames, ended)) end_gop(result, watch, ended, writer);
+  begin_gop_references(result, watch, video.references, video.gops.current,
+                       result.stream_stats.total_pictures);
 }
 
 // The fields a picture shows: a field picture one, a frame picture two and one more with
@@ -138,11 +144,23 @@ long long count_frame(VideoFacts& video) {
 }
 
 // Counts the picture held, whose bytes end at `here`.
-void end_picture(FileResult& result, long long here) {
+void end_picture(FileResult& result, NoteWatch& watch, long long here) {
   VideoFacts& video = result.video;
   if (!video.picture_open) return;
   video.picture_open = false;
+  const int open_field = video.open_field;
   const long long frames = count_frame(video);
+  // A field left open by a frame, or by a field of its own parity, has no second field.
+  if (open_field != 0 && frames != 0) {
+    note_unpaired_field(result, watch, video.open_field_picture, video.open_field_offset,
+                        open_field);
+  }
+  if (video.open_field != 0 && frames != 0) {
+    video.open_field_picture = result.last_picture.index;
+    video.open_field_offset = result.last_picture.offset;
+  }
+  // A frame's temporal_reference, or a pair's, given by its first field.
+  if (frames != 0) count_reference(video.references, video.temporal_reference, video.low_delay != 0);
   count_gop_picture(video.gops, video.coding_type, video.temporal_reference, video.display_index,
                     frames);
   if (video.picture_field_ticks == 0) {
@@ -164,17 +182,20 @@ bool film_to_video_rate(const HeaderFacts& facts) {
 
 }  // namespace
 
-void take_header_bytes(FileResult& result, const HeaderBytes& bytes, long long end,
-                       FileObserver& writer) {
+void take_header_bytes(FileResult& result, NoteWatch& watch, const HeaderBytes& bytes,
+                       long long end, FileObserver& writer) {
   const HeaderBytes header = header_before(bytes, end);
   take_header(result.facts, header);
   if (result.level == 1) return;
   VideoFacts& video = result.video;
   if (header.code == sequence_header_code) {
-    take_sequence_header(video, header);
+    take_sequence_header(result, watch, header);
+    video.sequence_since_gop = true;
   } else if (header.code == group_start_code) {
     // A GOP header that no picture followed begins a GOP of its own.
-    begin_gop(result, writer);
+    begin_gop(result, watch, writer);
+    if (!video.sequence_since_gop) ++video.gops_without_sequence;
+    video.sequence_since_gop = false;
     note_gop_header(video.gops, header.start - 4, header.bytes, header.have);
   } else if (header.code == extension_start_code && header.have >= 1) {
     const int id = extension_id(header.bytes[0]);
@@ -183,16 +204,17 @@ void take_header_bytes(FileResult& result, const HeaderBytes& bytes, long long e
   }
 }
 
-void end_picture_facts(FileResult& result, long long here, FileObserver& writer) {
+void end_picture_facts(FileResult& result, NoteWatch& watch, long long here, FileObserver& writer) {
   if (result.level == 1) return;
-  end_picture(result, here);
-  begin_gop(result, writer);
+  end_picture(result, watch, here);
+  begin_gop(result, watch, writer);
 }
 
-void begin_picture_facts(FileResult& result) {
+void begin_picture_facts(FileResult& result, NoteWatch& watch) {
   if (result.level == 1) return;
   VideoFacts& video = result.video;
   PictureEvent& picture = result.last_picture;
+  judge_sequence(result, watch, picture.index);
   video.picture_open = true;
   video.coded = false;
   video.coding = PictureCodingFields{};
@@ -213,14 +235,19 @@ void begin_picture_facts(FileResult& result) {
   picture.start_ticks = video.time_unknown || video.field_ticks == 0 ? -1 : video.elapsed_ticks;
 }
 
-void finish_video_facts(FileResult& result, long long end, FileObserver& writer) {
+void finish_video_facts(FileResult& result, NoteWatch& watch, long long end, FileObserver& writer) {
   VideoFacts& video = result.video;
-  end_picture(result, end);
-  begin_gop(result, writer);
+  end_picture(result, watch, end);
+  begin_gop(result, watch, writer);
   count_display_group(video);
   GopEvent ended;
-  if (finish_gops(video.gops, end, ended)) writer.gop(result, ended);
-  end_sequence(video);
+  if (finish_gops(video.gops, end, ended)) end_gop(result, watch, ended, writer);
+  finish_gop_references(result, watch, video.references, result.end == FileEnd::end_code);
+  if (video.open_field != 0) {
+    note_unpaired_field(result, watch, video.open_field_picture, video.open_field_offset,
+                        video.open_field);
+  }
+  judge_sequence(result, watch, -1);
   const bool timed = !video.time_unknown && (video.frames != 0 || video.field_ticks != 0);
   video.duration_ticks = timed ? video.elapsed_ticks : -1;
   if (video.duration_ticks > 0) {

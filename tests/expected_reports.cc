@@ -73,13 +73,18 @@ std::string twelve_stream() {
 }
 
 // 176x144, three runs I B B P B B P and a fourth I; a GOP header before each I, pictures of 50
-// bytes, a sequence-end code: 12 + 4 * 8 + 22 * 50 + 4 = 1148 bytes.
+// bytes whose temporal references count 0 to 6 from each GOP header, a sequence-end code:
+// 12 + 4 * 8 + 22 * 50 + 4 = 1148 bytes.
 std::string gops_stream() {
   Bytes stream;
   add_sequence_header(stream, 176, 144);
+  int reference = 0;
   for (char letter : std::string("IBBPBBPIBBPBBPIBBPBBPI")) {
-    if (letter == 'I') add_gop_header(stream);
-    add_picture(stream, coding_type_of(letter), 50);
+    if (letter == 'I') {
+      add_gop_header(stream);
+      reference = 0;
+    }
+    add_picture(stream, coding_type_of(letter), 50, reference++);
   }
   add_sequence_end(stream);
   return as_string(stream);

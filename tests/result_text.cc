@@ -1,7 +1,11 @@
 // Results as text, and the recording writer.
 #include "tests/result_text.h"
 
+#include <gtest/gtest.h>
+
+#include "stream/analyze_file.h"
 #include "stream/header_facts.h"
+#include "stream/start_codes.h"
 
 std::vector<std::string> told;
 
@@ -84,4 +88,14 @@ std::string describe_notes(const FileResult& result) {
             std::to_string(note.picture) + " at " + std::to_string(note.offset) + ": " + note.text;
   }
   return text;
+}
+
+std::string notes_of_scan(const Bytes& input, std::size_t block, const ScanPlan& plan) {
+  ByteStream stream = memory_byte_stream(input.data(), input.size(), block);
+  skip_to_prefix(stream);
+  EXPECT_EQ(read_byte(stream), sequence_header_code);
+  FileResult result;
+  FileObserver unwatched;
+  analyze_file(result, stream, unwatched, plan);
+  return describe_notes(result);
 }

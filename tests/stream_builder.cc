@@ -43,10 +43,11 @@ void add_gop_header(Bytes& stream) {
   stream.insert(stream.end(), {0x80, 0x08, 0x00, 0x40});
 }
 
-void add_picture(Bytes& stream, int coding_type, int size) {
+void add_picture(Bytes& stream, int coding_type, int size, int temporal_reference) {
   add_start_code(stream, 0x00);
-  stream.push_back(0x10);  // temporal_reference, high bits
-  stream.push_back(static_cast<unsigned char>(coding_type << 3 | 0x04));
+  // temporal_reference (10 bits), picture_coding_type (3), the first bits of vbv_delay.
+  stream.push_back(static_cast<unsigned char>(temporal_reference >> 2));
+  stream.push_back(static_cast<unsigned char>((temporal_reference & 3) << 6 | coding_type << 3 | 0x04));
   stream.insert(stream.end(), static_cast<std::size_t>(size - 6), 0x5A);
 }
 

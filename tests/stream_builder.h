@@ -22,9 +22,9 @@ void add_sequence_header(Bytes& stream, int width, int height);
 // A group-of-pictures header of 8 bytes.
 void add_gop_header(Bytes& stream);
 
-// A picture of `size` bytes in all (at least 6), start code included: the start code, a
-// temporal_reference byte, a byte whose bits 5 to 3 hold coding_type, then filler.
-void add_picture(Bytes& stream, int coding_type, int size);
+// A picture of `size` bytes in all (at least 6), start code included: the start code, the
+// temporal_reference (64 unless given) and coding_type in its two bytes, then filler.
+void add_picture(Bytes& stream, int coding_type, int size, int temporal_reference = 64);
 
 // An MPEG-2 sequence extension of 10 bytes: Main@Main, 4:2:0, progressive_sequence as given.
 void add_sequence_extension(Bytes& stream, bool progressive);

@@ -44,18 +44,19 @@ std::string with_packet_again(const std::string& ts, std::size_t index, int time
 
 // The bits `mask` of byte `at` set, or a byte flipped by `mask`.
 std::string with_bits(std::string bytes, std::size_t at, int mask) {
-  bytes[at] = static_cast<char>(bytes[at] | mask);
+  // Written through replace: GCC's 32-bit -O2 takes an index into a copied string for an overflow.
+  bytes.replace(at, 1, 1, static_cast<char>(bytes[at] | mask));
   return bytes;
 }
 std::string flipped(std::string bytes, std::size_t at, int mask) {
-  bytes[at] = static_cast<char>(bytes[at] ^ mask);
+  bytes.replace(at, 1, 1, static_cast<char>(bytes[at] ^ mask));
   return bytes;
 }
 
 // A PTS or DTS field at `at` written anew with `value`, its 4 first bits and markers kept.
 std::string with_stamp(std::string bytes, std::size_t at, long long value) {
   const auto put = [&](std::size_t k, long long byte) {
-    bytes[at + k] = static_cast<char>(byte & 0xFF);
+    bytes.replace(at + k, 1, 1, static_cast<char>(byte & 0xFF));
   };
   put(0, (static_cast<unsigned char>(bytes[at]) & 0xF1) | (value >> 29 & 0x0E));
   put(1, value >> 22);

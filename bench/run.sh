@@ -47,14 +47,21 @@ if [ ! -f "$work/big.m2v" ]; then
   mv "$work/big.m2v.part" "$work/big.m2v"
   settle "$work/big.m2v"
 fi
-# The same video in a program stream and a transport stream, for --demux.
-if [ ! -f "$work/big.mpg" ]; then
-  ffmpeg -nostdin -hide_banner -loglevel error -i "$work/big.m1v" -c:v copy -f mpeg -y "$work/big.mpg"
-  settle "$work/big.mpg"
-fi
-if [ ! -f "$work/big.ts" ]; then
-  ffmpeg -nostdin -hide_banner -loglevel error -i "$work/big.m1v" -c:v copy -f mpegts -y "$work/big.ts"
-  settle "$work/big.ts"
+# The same video in a program stream and a transport stream, for --demux, each with an MPEG
+# audio stream beside it (a tone, mp2 at 128 kbit/s, as long as the video), so that what is timed
+# is taking the video's payload out from among other streams. The mark file tells streams made
+# so from those of the benchmark before, which held the video alone.
+mux() {
+  ffmpeg -nostdin -hide_banner -loglevel error -i "$work/big.m1v" \
+    -f lavfi -i sine=frequency=440:sample_rate=48000 -map 0:v -map 1:a -c:v copy \
+    -c:a mp2 -b:a 128k -shortest -f "$1" -y "$2"
+  settle "$2"
+}
+if [ ! -f "$work/containers-with-audio" ]; then
+  rm -f "$work/big.mpg" "$work/big.ts"
+  mux mpeg "$work/big.mpg"
+  mux mpegts "$work/big.ts"
+  touch "$work/containers-with-audio"
 fi
 if [ ! -f "$work/small/09999.m1v" ]; then
   ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i testsrc2=size=96x64:rate=25 \
@@ -92,6 +99,10 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
   -n cat-transport 'cat big.ts > /dev/null' \
   -n demux-program "$pictally --demux -3 big.mpg > report.txt" \
   -n demux-transport "$pictally --demux -3 big.ts > report.txt" \
+  -n cat-program-pinned 'taskset -c 0,1 cat big.mpg > /dev/null' \
+  -n cat-transport-pinned 'taskset -c 0,1 cat big.ts > /dev/null' \
+  -n demux-program-pinned "taskset -c 0,1 $pictally --demux -3 big.mpg > report.txt" \
+  -n demux-transport-pinned "taskset -c 0,1 $pictally --demux -3 big.ts > report.txt" \
   -n bytewise3 "$bytewise --threads=1 -3 big.m1v > report.txt" \
   -n cat-files 'cat small/* > /dev/null' \
   -n files-level2 "$pictally -2 'small/*' > /dev/null" \
@@ -102,6 +113,8 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
 peak() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -n 1; }
 mid_kib=$(peak "$pictally" -3 mid.m1v)
 big_kib=$(peak "$pictally" -3 big.m1v)
+program_kib=$(peak "$pictally" --demux -3 big.mpg)
+transport_kib=$(peak "$pictally" --demux -3 big.ts)
 
 sort_line=""
 if (cd "$top" && cmake --preset test && cmake --build --preset test --target pictally_benchmarks) >/dev/null 2>&1; then
@@ -110,9 +123,9 @@ if (cd "$top" && cmake --preset test && cmake --build --preset test --target pic
 fi
 
 processors=$(nproc)
-python3 - "$mid_kib" "$big_kib" "$sort_line" "$processors" <<'PY'
+python3 - "$mid_kib" "$big_kib" "$sort_line" "$processors" "$program_kib" "$transport_kib" <<'PY'
 import json, sys
-mid_kib, big_kib, sort_line, processors = sys.argv[1:5]
+mid_kib, big_kib, sort_line, processors, program_kib, transport_kib = sys.argv[1:7]
 median = {r["command"]: r["median"] for r in json.load(open("times.json"))["results"]}
 cat, files = median["cat"], median["cat-files"]
 rows = [
@@ -145,12 +158,23 @@ rows = [
      f"{median['cat-program'] / cat:.2f}", "-"),
     ("cat big.ts > /dev/null (transport stream)", f"{median['cat-transport'] * 1000:.0f} ms",
      f"{median['cat-transport'] / cat:.2f}", "-"),
-    ("pictally --demux -3 big.mpg (program stream)", f"{median['demux-program'] * 1000:.0f} ms",
-     f"{median['demux-program'] / cat:.2f}",
-     f"{median['demux-program'] / median['one-thread']:.2f} x big.m1v on one thread (at most 1.3)"),
-    ("pictally --demux -3 big.ts (transport stream)", f"{median['demux-transport'] * 1000:.0f} ms",
-     f"{median['demux-transport'] / cat:.2f}",
-     f"{median['demux-transport'] / median['one-thread']:.2f} x big.m1v on one thread (at most 1.5)"),
+]
+# The containers, each against its own cat and against -3 big.m1v at the same thread count.
+for kind, file in (("program", "big.mpg"), ("transport", "big.ts")):
+    own = median[f"cat-{kind}"]
+    rows += [
+        (f"pictally --demux -3 {file} ({kind} stream)", f"{median[f'demux-{kind}'] * 1000:.0f} ms",
+         f"{median[f'demux-{kind}'] / cat:.2f}",
+         f"{median[f'demux-{kind}'] / own:.2f} x its cat (at most 0.6), "
+         f"{median[f'demux-{kind}'] / median['level3-file']:.2f} x -3 big.m1v (at most 1.5)"),
+        (f"taskset -c 0,1 pictally --demux -3 {file}",
+         f"{median[f'demux-{kind}-pinned'] * 1000:.0f} ms",
+         f"{median[f'demux-{kind}-pinned'] / median['cat-pinned']:.2f}",
+         f"{median[f'demux-{kind}-pinned'] / median[f'cat-{kind}-pinned']:.2f} x its pinned cat "
+         f"(at most 1.0), {median[f'demux-{kind}-pinned'] / median['level3-pinned']:.2f} x "
+         "pinned -3 big.m1v (at most 1.5)"),
+    ]
+rows += [
     ("byte-by-byte search, 8 KiB reads, one thread: pictally -3 big.m1v",
      f"{median['bytewise3'] * 1000:.0f} ms", f"{median['bytewise3'] / cat:.2f}",
      f"{median['bytewise3'] / median['one-thread']:.1f} x the bulk search on one thread"),
@@ -163,6 +187,10 @@ rows = [
     ("peak memory, pictally -3 on 10 MiB (default threads)", f"{int(mid_kib) / 1024:.1f} MiB", "-",
      "at most 32 MiB, as for 1 GiB"),
     ("peak memory, pictally -3 on 1 GiB (default threads)", f"{int(big_kib) / 1024:.1f} MiB", "-",
+     "at most 32 MiB"),
+    ("peak memory, pictally --demux -3 big.mpg", f"{int(program_kib) / 1024:.1f} MiB", "-",
+     "at most 32 MiB"),
+    ("peak memory, pictally --demux -3 big.ts", f"{int(transport_kib) / 1024:.1f} MiB", "-",
      "at most 32 MiB"),
 ]
 if sort_line:

@@ -18,7 +18,7 @@ struct Fixtures {
   ScratchFolder folder;
   Fixtures() {
     for (const char* name :
-         {"dvd.m2v", "vcd.m1v", "svcd.m2v", "dvd_gop30.m2v", "dvd_12m.m2v", "vbr.m2v"}) {
+         {"dvd_43.m2v", "vcd.m1v", "svcd.m2v", "dvd_gop30.m2v", "dvd_12m.m2v", "vbr.m2v"}) {
       folder.write(name, read_file(testdata / name));
     }
   }
@@ -31,15 +31,15 @@ TEST(pictally_profile, each_target_passes_its_profile_and_fails_on_what_it_break
     std::string out;
     int status;
   };
-  // dvd.m2v: 720x576 at 25, aspect code 2, Main@Main, 9,000,000 bit/s, a buffer of 1,835,008
+  // dvd_43.m2v: 720x576 at 25, aspect code 2, Main@Main, 9,000,000 bit/s, a buffer of 1,835,008
   // bits, one GOP of 5 pictures after a sequence header, 161,312 bytes; vcd.m1v: MPEG-1, 352x240
   // at 30000/1001, aspect code 1, 1,150,000 bit/s, 327,680 bits, 9 pictures, 61,337 bytes;
   // svcd.m2v: 480x480 at 30000/1001, 2,516,000 bit/s, 6 pictures, 102,430 bytes. Each stream is
   // shorter than its buffer: the model's first picture leaves once all is in, and none is late.
   const Case cases[] = {
-      {"dvd.m2v", "--profile dvd",
-       "DVD.M2V: picture 4, offset 161312: no sequence-end code after the last picture\n"
-       "DVD.M2V: 1 warning\n",
+      {"dvd_43.m2v", "--profile dvd",
+       "DVD_43.M2V: picture 4, offset 161312: no sequence-end code after the last picture\n"
+       "DVD_43.M2V: 1 warning\n",
        0},
       {"vcd.m1v", "--profile=vcd",
        "VCD.M1V: picture 8, offset 61337: no sequence-end code after the last picture\n"
@@ -81,7 +81,7 @@ TEST(pictally_profile, each_target_passes_its_profile_and_fails_on_what_it_break
 TEST(pictally_profile, json_says_the_profile_and_an_unknown_one_is_a_usage_error) {
   const Fixtures fixtures;
   const std::filesystem::path& folder = fixtures.folder.path();
-  const RunResult passed = run_pictally_binary(folder, "--json --profile dvd dvd.m2v");
+  const RunResult passed = run_pictally_binary(folder, "--json --profile dvd dvd_43.m2v");
   EXPECT_NE(passed.out.find(", \"delivery_profile\": {\"name\": \"dvd\", \"pass\": true}, "),
             std::string::npos)
       << passed.out;
@@ -108,11 +108,11 @@ TEST(pictally_profile, json_says_the_profile_and_an_unknown_one_is_a_usage_error
   EXPECT_NE(vbr.out.find("\"vbv\": {\"mode\": \"variable\", \"lowest\": 6880, \"highest\": "
                          "226392}"),
             std::string::npos);
-  expect_run(run_pictally_binary(folder, "--profile bluray dvd.m2v"), "",
+  expect_run(run_pictally_binary(folder, "--profile bluray dvd_43.m2v"), "",
              "Error: unknown profile bluray (dvd, vcd, svcd or atsc).\n" + usage_text, 2);
-  expect_run(run_pictally_binary(folder, "--profile dvd --csv dvd.m2v"), "",
+  expect_run(run_pictally_binary(folder, "--profile dvd --csv dvd_43.m2v"), "",
              "Error: --profile and --csv cannot be combined.\n" + usage_text, 2);
-  expect_run(run_pictally_binary(folder, "--info --profile=dvd dvd.m2v"), "",
+  expect_run(run_pictally_binary(folder, "--info --profile=dvd dvd_43.m2v"), "",
              "Error: --info and --profile cannot be combined.\n" + usage_text, 2);
 }
 

@@ -92,6 +92,7 @@ ScanPlan plan_for(ByteStream& stream, const RunSettings& run, Sink& sink) {
   // --check looks at the rows of slices too.
   plan.filter.slices = run.check;
   plan.profile = run.profile;
+  plan.notes = run.notes;
   plan.stop = &sink.output.failed;
   plan.before_read = progress_hook(sink);
   return plan;
@@ -216,6 +217,10 @@ int run_pictally(std::vector<std::string> arguments) {
   run.check = options.check;
   if (!options.profile.empty()) run.profile = find_profile(options.profile);
   run.standard_input = standard_input;
+  // The text report and the rows of pictures and of GOPs show no notes.
+  run.notes = options.check || (options.format != OutputFormat::text &&
+                                options.format != OutputFormat::pictures &&
+                                options.format != OutputFormat::gops);
   run.report_level = line.report_level;
   // The rows of pictures and of GOPs, the view for people, the chart and the notes' verdict need
   // the whole scan, whatever the switch says.

@@ -19,6 +19,8 @@ struct RunSettings {
   bool standard_input = true;  // the process had a standard input when the run began
   int program = -1;  // with --demux, the transport stream's program to read; -1 for the first
   const DeliveryProfile* profile = nullptr;  // with --profile, its rules
+  // The format shows notes: the buffer model, the notes that cost the scan most, runs only then.
+  bool notes = true;
 };
 
 // Writes the usage text to standard error.

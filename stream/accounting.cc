@@ -79,9 +79,12 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   accounting.restart = here;
   if (event.value == picture_start_code) {
     end_picture_facts(result, accounting.watch, here, writer);
-    // After the picture before is counted in the displayed time.
-    watch_picture_stamp(result, accounting.watch, accounting.stamps,
-                        result.stream_stats.total_pictures, event.at - 2);
+    // After the picture before is counted in the displayed time; only a container's video has
+    // stamps.
+    if (accounting.stamps_from != nullptr) {
+      watch_picture_stamp(result, accounting.watch, accounting.stamps,
+                          result.stream_stats.total_pictures, event.at - 2);
+    }
     count_picture(result, 1, here, event_byte(event, 0), event_byte(event, 1), writer);
     begin_picture_facts(result, accounting.watch);
     buffer_picture(result, accounting.watch, accounting.buffer, event);

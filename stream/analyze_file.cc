@@ -33,6 +33,7 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
     take_stamps(stream, accounting.stamps.pending);
   }
   // A delivery profile runs the buffer model at its rate and buffer, and its faults are errors.
+  if (!plan.notes) accounting.buffer.mode = BufferMode::none;
   if (plan.profile != nullptr) {
     accounting.buffer.given_rate = plan.profile->rate;
     accounting.buffer.given_size = plan.profile->buffer;
@@ -51,9 +52,9 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   // no more than without them.
   ScanPlan rest = plan;
   rest.filter.slices = false;
-  // The buffer model, at levels 2 and 3, reads each picture's vbv_delay; level 1 reads no
-  // further than the bytes it consumes.
-  rest.filter.delays = result.level != 1;
+  // The buffer model, at levels 2 and 3 where notes are shown, reads each picture's vbv_delay;
+  // level 1 reads no further than the bytes it consumes.
+  rest.filter.delays = result.level != 1 && plan.notes;
   CodeScanner scanner;
   scanner.filter = rest.filter;
   // The header bytes of events the accounting has taken, which a block cut short, follow in the

@@ -40,6 +40,8 @@ struct ScanPlan {
   std::atomic<std::size_t>* peak_code_bytes = nullptr;
   // Where given (--profile), the delivery format whose rules the stream is checked against.
   const DeliveryProfile* profile = nullptr;
+  // The writer shows notes: the buffer model runs.
+  bool notes = true;
 };
 
 // True when the plan spreads the scan over threads.

@@ -2,7 +2,8 @@
 #pragma once
 
 constexpr int picture_start_code = 0x00;
-constexpr int last_slice_code = 0xAF;  // slices are 0x01 to 0xAF
+constexpr int first_slice_code = 0x01;
+constexpr int last_slice_code = 0xAF;
 constexpr int reserved_code_b0 = 0xB0;
 constexpr int reserved_code_b1 = 0xB1;
 constexpr int user_data_start_code = 0xB2;
@@ -48,5 +49,5 @@ static_assert(is_scan_code(sequence_error_code) && is_scan_code(group_start_code
 
 // True for the values of slice start codes, which a scan yields only when asked.
 constexpr bool is_slice_code(int code) {
-  return code >= 0x01 && code <= last_slice_code;
+  return code >= first_slice_code && code <= last_slice_code;
 }

@@ -24,12 +24,7 @@ struct CheckFileWriter : FileWriter {
   void end_file(const FileResult& result) override { write_check_lines(sink, result); }
 };
 
-struct CheckWriter : ReportWriter {
-  using ReportWriter::ReportWriter;
-  std::unique_ptr<FileWriter> file_writer(Sink sink) override {
-    return std::make_unique<CheckFileWriter>(sink);
-  }
-};
+using CheckWriter = FileWriterMaker<CheckFileWriter>;
 
 }  // namespace
 

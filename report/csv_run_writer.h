@@ -7,14 +7,11 @@
 
 // Writes `header` when the run begins, and makes a writer of type File for each file.
 template <typename File, void (*header)(Sink&)>
-struct CsvRunWriter : ReportWriter {
-  using ReportWriter::ReportWriter;
+struct CsvRunWriter : FileWriterMaker<File> {
+  using FileWriterMaker<File>::FileWriterMaker;
   void begin_run() override {
-    Sink sink = run_sink();
+    Sink sink = this->run_sink();
     header(sink);
-  }
-  std::unique_ptr<FileWriter> file_writer(Sink sink) override {
-    return std::make_unique<File>(sink);
   }
 };
 

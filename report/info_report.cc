@@ -251,11 +251,8 @@ struct InfoFileWriter : FileWriter {
   void failed_file(const FileResult& result) override { write_failure(sink, result); }
 };
 
-struct InfoWriter : ReportWriter {
-  using ReportWriter::ReportWriter;
-  std::unique_ptr<FileWriter> file_writer(Sink sink) override {
-    return std::make_unique<InfoFileWriter>(sink);
-  }
+struct InfoWriter : FileWriterMaker<InfoFileWriter> {
+  using FileWriterMaker::FileWriterMaker;
   void end_run() override {
     Sink sink = run_sink();
     write_summary(sink);

@@ -39,6 +39,15 @@ struct ReportWriter {
   Sink run_sink() { return Sink{output, nullptr}; }
 };
 
+// A writer of a run that makes a writer of type File for each file.
+template <typename File>
+struct FileWriterMaker : ReportWriter {
+  using ReportWriter::ReportWriter;
+  std::unique_ptr<FileWriter> file_writer(Sink sink) override {
+    return std::make_unique<File>(sink);
+  }
+};
+
 // The letter of a coding type in the writers for scripts: I, P, B, D for 4, "?" for 0 and 5 to 7.
 inline char script_letter(int coding_type) {
   return coding_type >= 1 && coding_type <= 3 ? type_letters[coding_type]

@@ -112,11 +112,8 @@ struct TextFileWriter : FileWriter {
   void end_file(const FileResult& result) override { print_file_end(sink, result); }
 };
 
-struct TextWriter : ReportWriter {
-  using ReportWriter::ReportWriter;
-  std::unique_ptr<FileWriter> file_writer(Sink sink) override {
-    return std::make_unique<TextFileWriter>(sink);
-  }
+struct TextWriter : FileWriterMaker<TextFileWriter> {
+  using FileWriterMaker::FileWriterMaker;
   void end_run() override {
     if (record_count(output.summary) > 1 && !output.failed) print_summary(output.summary);
   }

@@ -200,14 +200,6 @@ void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
 
 }  // namespace
 
-const char* note_kind_name(NoteKind kind) {
-  return kinds[index_of(kind)].name;
-}
-
-Severity note_severity(NoteKind kind) {
-  return kinds[index_of(kind)].severity;
-}
-
 void add_note(FileResult& result, NoteWatch& watch, NoteKind kind, long long picture,
               long long offset, const std::string& text) {
   const int k = index_of(kind);

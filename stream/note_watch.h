@@ -123,7 +123,3 @@ int sequence_lines(const FileResult& result, const NoteWatch& watch);
 
 // Ends the notes of a file: a note for each kind that found more than the most it holds.
 void close_notes(FileResult& result, NoteWatch& watch);
-
-// The name that scripts match, "cut_picture", and the severity of a kind.
-const char* note_kind_name(NoteKind kind);
-Severity note_severity(NoteKind kind);

@@ -166,6 +166,15 @@ int row_of(const SliceSeen& slice, long long end, bool tall) {
   return slice_row(slice.value, slice.at + 2 < end ? slice.next_byte : -1, tall);
 }
 
+// The vertical_size of the latest sequence header, or the result's where none was taken whole:
+// the rows of a stream's pictures are those of the sequence they are in.
+int sequence_lines(const FileResult& result, const NoteWatch& watch) {
+  const HeaderBytes& header = watch.sequence_header;
+  // horizontal_size_value (12 bits), vertical_size_value (12).
+  if (header.have < 3) return result.height;
+  return (header.bytes[1] & 0x0F) << 8 | header.bytes[2];
+}
+
 // A new picture starts at `offset`: the last slice row (MPEG-1) of the first picture of its size,
 // from the slices followed, and the slices of the new picture from here on.
 void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
@@ -200,26 +209,11 @@ void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
 
 }  // namespace
 
-const char* note_kind_name(NoteKind kind) {
-  return kinds[index_of(kind)].name;
-}
-
-Severity note_severity(NoteKind kind) {
-  return kinds[index_of(kind)].severity;
-}
-
 void add_note(FileResult& result, NoteWatch& watch, NoteKind kind, long long picture,
               long long offset, const std::string& text) {
   const int k = index_of(kind);
   add_capped_note(result.notes, watch.tallies[k],
                   Note{kinds[k].name, severity_of(watch, kind), picture, offset, text});
-}
-
-int sequence_lines(const FileResult& result, const NoteWatch& watch) {
-  const HeaderBytes& header = watch.sequence_header;
-  // horizontal_size_value (12 bits), vertical_size_value (12).
-  if (header.have < 3) return result.height;
-  return (header.bytes[1] & 0x0F) << 8 | header.bytes[2];
 }
 
 void close_notes(FileResult& result, NoteWatch& watch) {

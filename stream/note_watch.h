@@ -117,13 +117,5 @@ int last_slice_row_seen(const NoteWatch& watch, long long end, bool tall);
 // once: with slice codes, in MPEG-2.
 void check_picture_rows(FileResult& result, NoteWatch& watch);
 
-// The vertical_size of the latest sequence header, or the result's where none was taken whole:
-// the rows of a stream's pictures are those of the sequence they are in.
-int sequence_lines(const FileResult& result, const NoteWatch& watch);
-
 // Ends the notes of a file: a note for each kind that found more than the most it holds.
 void close_notes(FileResult& result, NoteWatch& watch);
-
-// The name that scripts match, "cut_picture", and the severity of a kind.
-const char* note_kind_name(NoteKind kind);
-Severity note_severity(NoteKind kind);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr unsigned char transport_sync_byte = 0x47;  // begins every packet
 constexpr int pat_pid = 0x0000;
 constexpr int pat_table_id = 0x00;
 constexpr int pmt_table_id = 0x02;

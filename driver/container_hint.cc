@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr unsigned char pack_start_code = 0xBA;
-constexpr unsigned char transport_sync_byte = 0x47;
-
 // A pack start code at the first byte.
 bool begins_with_pack(const unsigned char* bytes, std::size_t size) {
   return size >= 4 && bytes[0] == 0x00 && bytes[1] == 0x00 && bytes[2] == 0x01 &&

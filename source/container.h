@@ -106,6 +106,10 @@ bool program_missing(const ByteStream& stream);
 
 // --- What the modules share ---
 
+// The byte that begins every transport packet, and the start code that begins every pack.
+constexpr int transport_sync_byte = 0x47;
+constexpr int pack_start_code = 0xBA;
+
 // The transport packet sizes, the largest of which also bounds what one step of any reader
 // passes on.
 constexpr int transport_packet_bytes = 188;

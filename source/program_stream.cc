@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int pack_start_code = 0xBA;     // begins every pack
 constexpr int system_header_code = 0xBB;  // the first of the codes followed by a 16-bit length
 constexpr int program_end_code = 0xB9;    // ends a program stream, as between files joined
 constexpr int first_video_id = 0xE0;

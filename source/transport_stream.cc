@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr unsigned char transport_sync_byte = 0x47;  // begins every packet
 constexpr int pat_pid = 0x0000;
 constexpr int pat_table_id = 0x00;
 constexpr int pmt_table_id = 0x02;
@@ -32,6 +31,12 @@ constexpr int transport_error_bit = 0x80;
 constexpr int unit_start_bit = 0x40;
 constexpr int scrambling_bits = 0xC0;
 constexpr int payload_bit = 0x10;
+
+// A 13-bit PID from two bytes, the first's three high bits passed over: a packet header's, or
+// a PAT's or PMT's entry.
+int pid_at(const unsigned char* bytes) {
+  return (bytes[0] & 0x1F) << 8 | bytes[1];
+}
 
 // A PES header: 9 bytes, then its header data, of which a PTS (5 bytes) and DTS (5) come first.
 constexpr int pes_header_bytes = 9;
@@ -154,7 +159,7 @@ std::vector<Program> pat_programs(const Section& pat, int wanted) {
     if (number == 0 || (wanted >= 0 && number != wanted)) continue;
     programs.emplace_back();
     programs.back().number = number;
-    programs.back().pmt_pid = (pat.bytes[at + 2] & 0x1F) << 8 | pat.bytes[at + 3];
+    programs.back().pmt_pid = pid_at(pat.bytes + at + 2);
   }
   return programs;
 }
@@ -167,7 +172,7 @@ void read_pmt(Program& program, const Section& pmt) {
   program.private_count = 0;
   while (at + 5 <= end) {
     const int type = pmt.bytes[at];
-    const int pid = (pmt.bytes[at + 1] & 0x1F) << 8 | pmt.bytes[at + 2];
+    const int pid = pid_at(pmt.bytes + at + 1);
     if (type == mpeg1_video_type || type == mpeg2_video_type) {
       program.video = ProgramVideo::video;
       program.video_pid = pid;
@@ -497,7 +502,7 @@ bool take_packet(TransportStream& ts) {
   // scrambling (2), adaptation_field_control (2), continuity_counter (4). Parity bytes after
   // the 188 are passed over.
   const bool unit_start = (header[1] & unit_start_bit) != 0;
-  const int pid = (header[1] & 0x1F) << 8 | header[2];
+  const int pid = pid_at(header + 1);
   check_packet(ts, header, pid);
   const int control = header[3] >> 4 & 0x3;
   const int end = transport_packet_bytes;
@@ -535,7 +540,7 @@ bool TransportStream::step() {
     if (carried == 0 && input.limit - input.cursor >= size && video.started &&
         pes == PesState::payload && pes_skip == 0 && header[0] == transport_sync_byte &&
         (header[1] & (transport_error_bit | unit_start_bit)) == 0 &&
-        ((header[1] & 0x1F) << 8 | header[2]) == video_pid &&
+        pid_at(header + 1) == video_pid &&
         (header[3] & (scrambling_bits | payload_bit | continuity_counter_bits)) ==
             video_fourth_byte &&
         !discontinuity_indicator(header)) [[likely]] {

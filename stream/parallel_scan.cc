@@ -65,12 +65,18 @@ struct Segment {
 };
 
 struct Pipeline {
+  Pipeline(const ScanPlan& of, long long from) : plan(of), start(from) {}
   const ScanPlan& plan;
   long long start;
   std::size_t most_events = 0;  // events a segment holds at most
   std::vector<Segment> ring;
   std::mutex mutex;
-  std::condition_variable changed;
+  // Threads are woken only when one waits for what changed: a wake costs the waker a call into
+  // the system, and the accounting, which frees the slots, is the one thread all others wait on.
+  std::condition_variable room;   // a slot freed, or the scan stopping: the readers wait on it
+  std::condition_variable ready;  // the segment the accounting waits for is ready
+  int waiting_for_room = 0;       // readers waiting on `room`
+  long long awaited = -1;         // the segment the accounting waits for, or -1
   std::atomic<std::size_t> code_bytes{0};  // what the events of the segments in flight hold
   long long next_to_read = 0;              // the index of the next segment a thread takes
   long long next_to_take = 0;              // the index of the next segment the accounting takes
@@ -169,11 +175,13 @@ void read_segment(Pipeline& pipeline, long long index, PieceBuffer& buffer) {
   segment.end = range.end;
   segment.last = range.last;
   count_code_bytes(pipeline, segment.events, true);
+  bool awaited;
   {
     std::lock_guard<std::mutex> lock(pipeline.mutex);
     segment.ready = true;
+    awaited = pipeline.awaited == index;
   }
-  pipeline.changed.notify_all();
+  if (awaited) pipeline.ready.notify_one();
 }
 
 void work(Pipeline& pipeline) {
@@ -183,7 +191,9 @@ void work(Pipeline& pipeline) {
     {
       std::unique_lock<std::mutex> lock(pipeline.mutex);
       // A bounded number of segments in flight: one a slot of the ring.
-      pipeline.changed.wait(lock, [&] { return pipeline.stopping || room_to_read(pipeline); });
+      ++pipeline.waiting_for_room;
+      pipeline.room.wait(lock, [&] { return pipeline.stopping || room_to_read(pipeline); });
+      --pipeline.waiting_for_room;
       if (pipeline.stopping) return;
       index = pipeline.next_to_read++;
     }
@@ -227,7 +237,7 @@ void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserv
         plan, bytes, static_cast<std::size_t>(header.wanted - header.have), start, error);
     take_block_bytes(accounting, start, bytes, got);
   }
-  Pipeline pipeline{plan, accounting.restart, 0, {}, {}, {}};
+  Pipeline pipeline(plan, accounting.restart);
   const int threads = std::clamp(plan.threads, 1, most_scan_threads);
   // Four segments in flight a thread: the ring moves on only when this thread accounts, so
   // while it reads a segment of its own the others must find room to go on.
@@ -290,13 +300,20 @@ void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserv
         if (!segment.ready) return false;
       }
       take_segment(segment);
+      bool wake;
       {
         std::lock_guard<std::mutex> lock(pipeline.mutex);
         segment.ready = false;
         ++pipeline.next_to_take;
         if (accounting.done) pipeline.stopping = true;
+        wake = pipeline.waiting_for_room > 0;
       }
-      pipeline.changed.notify_all();
+      // One slot freed: one reader can go on.
+      if (accounting.done) {
+        pipeline.room.notify_all();
+      } else if (wake) {
+        pipeline.room.notify_one();
+      }
     }
     return true;
   };
@@ -314,12 +331,14 @@ void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserv
       read_segment(pipeline, index, buffer);
       continue;
     }
-    pipeline.changed.wait(lock, [&] { return segment.ready; });
+    pipeline.awaited = pipeline.next_to_take;
+    pipeline.ready.wait(lock, [&] { return segment.ready; });
+    pipeline.awaited = -1;
   }
   {
     std::lock_guard<std::mutex> lock(pipeline.mutex);
     pipeline.stopping = true;
   }
-  pipeline.changed.notify_all();
+  pipeline.room.notify_all();
   for (std::thread& worker : workers) worker.join();
 }

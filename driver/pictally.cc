@@ -93,6 +93,7 @@ ScanPlan plan_for(ByteStream& stream, const RunSettings& run, Sink& sink) {
   plan.filter.slices = run.check;
   plan.profile = run.profile;
   plan.notes = run.notes;
+  plan.facts = run.facts;
   plan.stop = &sink.output.failed;
   plan.before_read = progress_hook(sink);
   return plan;
@@ -221,6 +222,8 @@ int run_pictally(std::vector<std::string> arguments) {
   run.notes = options.check || (options.format != OutputFormat::text &&
                                 options.format != OutputFormat::pictures &&
                                 options.format != OutputFormat::gops);
+  // The text report alone shows nothing of them but the picture types.
+  run.facts = run.notes || options.format != OutputFormat::text;
   run.report_level = line.report_level;
   // The rows of pictures and of GOPs, the view for people, the chart and the notes' verdict need
   // the whole scan, whatever the switch says.

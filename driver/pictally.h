@@ -21,6 +21,9 @@ struct RunSettings {
   const DeliveryProfile* profile = nullptr;  // with --profile, its rules
   // The format shows notes: the buffer model, the notes that cost the scan most, runs only then.
   bool notes = true;
+  // The format shows what the pictures show over the file (or notes): else they are counted by
+  // type alone.
+  bool facts = true;
 };
 
 // Writes the usage text to standard error.

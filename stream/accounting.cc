@@ -30,8 +30,10 @@ void take_headers(FileResult& result, ScanAccounting& accounting, long long befo
   for (const HeaderBytes& header : accounting.headers) {
     if (!ended && header_fields_end(header) > before) {
       accounting.headers[kept++] = header;
-    } else {
+    } else if (accounting.facts) {
       take_header_bytes(result, accounting.watch, header, before, writer);
+    } else {
+      take_header(result.facts, header_before(header, before));
     }
   }
   accounting.headers.resize(kept);
@@ -60,34 +62,39 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   }
   // The notes end a picture's slices at the first sequence header, GOP or end code in its bytes,
   // the bytes the scan consumes included, as a search of the bytes alone does.
-  if (event.value >= 0) watch_any_code(accounting.watch, event);
+  const bool facts = accounting.facts;
+  if (event.value >= 0 && facts) watch_any_code(accounting.watch, event);
   // The search does not look back before where it goes on: a prefix needs its two zero bytes
   // after the bytes the scan consumed.
   if (event.at - 2 < accounting.restart || event.value < 0) return false;
   const long long here = event.at + 2;  // just after the value byte
   take_headers(result, accounting, event.at - 2, false, writer);
-  watch_code_event(result, accounting.watch, event);
-  watch_buffer_code(accounting.buffer, event);
+  if (facts) {
+    watch_code_event(result, accounting.watch, event);
+    watch_buffer_code(accounting.buffer, event);
+  }
   if (event.value == sequence_end_code) {
     result.end = FileEnd::end_code;
     accounting.done = true;
     accounting.end = here;
     return true;
   }
-  const int wanted = header_bytes_wanted(result.facts, event.value, result.level != 1);
+  const int wanted = header_bytes_wanted(result.facts, event.value, result.level != 1 && facts);
   if (wanted != 0) accounting.headers.push_back(header_bytes_of(event, wanted));
   accounting.restart = here;
   if (event.value == picture_start_code) {
-    end_picture_facts(result, accounting.watch, here, writer);
+    if (facts) end_picture_facts(result, accounting.watch, here, writer);
     // After the picture before is counted in the displayed time; only a container's video has
     // stamps.
-    if (accounting.stamps_from != nullptr) {
+    if (facts && accounting.stamps_from != nullptr) {
       watch_picture_stamp(result, accounting.watch, accounting.stamps,
                           result.stream_stats.total_pictures, event.at - 2);
     }
     count_picture(result, 1, here, event_byte(event, 0), event_byte(event, 1), writer);
-    begin_picture_facts(result, accounting.watch);
-    buffer_picture(result, accounting.watch, accounting.buffer, event);
+    if (facts) {
+      begin_picture_facts(result, accounting.watch);
+      buffer_picture(result, accounting.watch, accounting.buffer, event);
+    }
     accounting.restart += std::min<int>(consumed_bytes(event.value, false), event.have);
   }
   const TypeStats* stats = result.stream_stats.type_stats;
@@ -112,7 +119,8 @@ void take_block_bytes(ScanAccounting& accounting, long long start, const unsigne
     std::memcpy(header.bytes + header.have, bytes, taken);
     header.have += static_cast<int>(taken);
   }
-  watch_block_bytes(accounting.watch, start, bytes, size);
+  if (accounting.facts) watch_block_bytes(accounting.watch, start, bytes, size);
+  // A container's stamps are taken with each block, looked at or not, so that none pile up.
   if (accounting.stamps_from != nullptr) {
     drop_passed_stamps(accounting.stamps, start);
     take_stamps(*accounting.stamps_from, accounting.stamps.pending);
@@ -131,8 +139,10 @@ void take_end_of_stream(FileResult& result, ScanAccounting& accounting, long lon
 void finish_accounting(FileResult& result, ScanAccounting& accounting, FileObserver& writer) {
   take_headers(result, accounting, accounting.end, true, writer);
   if (result.level == 1 || (accounting.stop != nullptr && *accounting.stop)) return;
-  finish_video_facts(result, accounting.watch, accounting.end, writer);
-  finish_buffer(result, accounting.watch, accounting.buffer, accounting.end);
+  if (accounting.facts) {
+    finish_video_facts(result, accounting.watch, accounting.end, writer);
+    finish_buffer(result, accounting.watch, accounting.buffer, accounting.end);
+  }
   count_picture(result, 0, accounting.end, -1, -1, writer);
   result.file_bytes = accounting.end;
   work_out_figures(result);

@@ -28,6 +28,9 @@ struct ScanAccounting {
   StampWatch stamps;                        // the container's time stamps, joined to pictures
   ByteStream* stamps_from = nullptr;        // a container's video, whose stamps each block brings
   BufferModel buffer;                       // the decoder's buffer as the pictures pass
+  // The writer shows what the pictures show over the file, or notes: without, the accounting
+  // counts the pictures and their types alone, as the text report prints them.
+  bool facts = true;
 };
 
 // Takes the next event in file order; returns true when the scan ends with it (a sequence-end

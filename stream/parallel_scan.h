@@ -42,6 +42,9 @@ struct ScanPlan {
   const DeliveryProfile* profile = nullptr;
   // The writer shows notes: the buffer model runs.
   bool notes = true;
+  // The writer shows the facts of the pictures (or notes): without, the pictures are counted
+  // by type alone.
+  bool facts = true;
 };
 
 // True when the plan spreads the scan over threads.

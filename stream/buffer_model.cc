@@ -53,8 +53,7 @@ void leave(FileResult& result, NoteWatch& watch, BufferModel& model, double ente
   BufferRing& ring = model.pictures;
   const BufferPicture& picture = ring_at(ring, 0);
   const double data_end = static_cast<double>(picture.data_end);
-  // A period of the 90 kHz clock's worth of bytes: vbv_delay is rounded to it.
-  const double slack = model.rate / (8 * vbv_delay_clock);
+  const double slack = model.slack;
   if (entered + slack < data_end) {
     note_underflow(result, watch, picture, entered);
     if (model.mode == BufferMode::variable) {
@@ -167,6 +166,7 @@ void buffer_picture(FileResult& result, NoteWatch& watch, BufferModel& model,
     }
     model.mode = delay == variable_vbv_delay ? BufferMode::variable : BufferMode::constant;
     model.rate = static_cast<double>(rate);
+    model.slack = model.rate / (8 * vbv_delay_clock);
     model.size = size;
     model.first_ticks = picture.start_ticks;
     model.base = -1;

@@ -43,6 +43,7 @@ void ring_push(BufferRing& ring, const BufferPicture& picture);
 struct BufferModel {
   BufferMode mode = BufferMode::unknown;
   double rate = 0;  // the header's bit/s, or a delivery profile's
+  double slack = 0;  // a period of the 90 kHz clock's worth of bytes: vbv_delay is rounded to it
   long long size = 0;    // vbv_buffer_size in bits, or a profile's
   long long given_rate = -1;  // where given (a delivery profile), in place of the header's
   long long given_size = -1;

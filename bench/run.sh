@@ -88,6 +88,10 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
   -n one-thread "$pictally --threads=1 -3 big.m1v > report.txt" \
   -n check "$pictally --check big.m1v > report.txt" \
   -n check-one-thread "$pictally --threads=1 --check big.m1v > report.txt" \
+  -n json "$pictally --json big.m1v > report.txt" \
+  -n json-one-thread "$pictally --threads=1 --json big.m1v > report.txt" \
+  -n json-mpeg2 "$pictally --json big.m2v > report.txt" \
+  -n json-mpeg2-one-thread "$pictally --threads=1 --json big.m2v > report.txt" \
   -n cat-pinned 'taskset -c 0,1 cat big.m1v > /dev/null' \
   -n level3-pinned "taskset -c 0,1 $pictally -3 big.m1v > report.txt" \
   -n level2-pinned "taskset -c 0,1 $pictally -2 big.m1v | cat > /dev/null" \
@@ -99,6 +103,7 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
   -n cat-transport 'cat big.ts > /dev/null' \
   -n demux-program "$pictally --demux -3 big.mpg > report.txt" \
   -n demux-transport "$pictally --demux -3 big.ts > report.txt" \
+  -n demux-check-transport "$pictally --demux --check big.ts > report.txt" \
   -n cat-program-pinned 'taskset -c 0,1 cat big.mpg > /dev/null' \
   -n cat-transport-pinned 'taskset -c 0,1 cat big.ts > /dev/null' \
   -n demux-program-pinned "taskset -c 0,1 $pictally --demux -3 big.mpg > report.txt" \
@@ -147,6 +152,13 @@ rows = [
     ("pictally --threads=1 --check big.m1v > report.txt",
      f"{median['check-one-thread'] * 1000:.0f} ms", f"{median['check-one-thread'] / cat:.2f}",
      f"{median['check-one-thread'] / median['one-thread']:.2f} x -3 on one thread (at most 1.5)"),
+    # JSON holds the facts of the pictures, their notes and the buffer model's figures, which the
+    # text report does without.
+    ("pictally --json big.m1v > report.txt", f"{median['json'] * 1000:.0f} ms",
+     f"{median['json'] / cat:.2f}", f"{median['json'] / median['level3-file']:.2f} x -3"),
+    ("pictally --threads=1 --json big.m1v > report.txt",
+     f"{median['json-one-thread'] * 1000:.0f} ms", f"{median['json-one-thread'] / cat:.2f}",
+     f"{median['json-one-thread'] / median['one-thread']:.2f} x -3 on one thread"),
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
     ("cat big.m2v > /dev/null (MPEG-2)", f"{median['cat-mpeg2'] * 1000:.0f} ms",
      f"{median['cat-mpeg2'] / cat:.2f}", "-"),
@@ -154,6 +166,13 @@ rows = [
      f"{median['mpeg2-level3'] / median['cat-mpeg2']:.2f}", "within 1.05 of the release before"),
     ("pictally --threads=1 -3 big.m2v > report.txt", f"{median['mpeg2-one-thread'] * 1000:.0f} ms",
      f"{median['mpeg2-one-thread'] / median['cat-mpeg2']:.2f}", "within 1.05 of the release before"),
+    ("pictally --json big.m2v > report.txt", f"{median['json-mpeg2'] * 1000:.0f} ms",
+     f"{median['json-mpeg2'] / median['cat-mpeg2']:.2f}",
+     f"{median['json-mpeg2'] / median['mpeg2-level3']:.2f} x -3"),
+    ("pictally --threads=1 --json big.m2v > report.txt",
+     f"{median['json-mpeg2-one-thread'] * 1000:.0f} ms",
+     f"{median['json-mpeg2-one-thread'] / median['cat-mpeg2']:.2f}",
+     f"{median['json-mpeg2-one-thread'] / median['mpeg2-one-thread']:.2f} x -3 on one thread"),
     ("cat big.mpg > /dev/null (program stream)", f"{median['cat-program'] * 1000:.0f} ms",
      f"{median['cat-program'] / cat:.2f}", "-"),
     ("cat big.ts > /dev/null (transport stream)", f"{median['cat-transport'] * 1000:.0f} ms",
@@ -174,6 +193,10 @@ for kind, file in (("program", "big.mpg"), ("transport", "big.ts")):
          f"(at most 1.0), {median[f'demux-{kind}-pinned'] / median['level3-pinned']:.2f} x "
          "pinned -3 big.m1v (at most 1.5)"),
     ]
+rows.append(("pictally --demux --check big.ts", f"{median['demux-check-transport'] * 1000:.0f} ms",
+             f"{median['demux-check-transport'] / cat:.2f}",
+             f"{median['demux-check-transport'] / median['demux-transport']:.2f} x --demux -3 "
+             "(at most 1.2)"))
 rows += [
     ("byte-by-byte search, 8 KiB reads, one thread: pictally -3 big.m1v",
      f"{median['bytewise3'] * 1000:.0f} ms", f"{median['bytewise3'] / cat:.2f}",

@@ -75,8 +75,13 @@ cmake --workflow --preset release >/dev/null
 cmake -S . -B build/bytewise -G Ninja -DCMAKE_BUILD_TYPE=Release -DPICTALLY_BYTEWISE=ON \
   -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/bytewise >/dev/null
+# And the same code built to look for no notes, with which the notes' cost is measured.
+cmake -S . -B build/without-notes -G Ninja -DCMAKE_BUILD_TYPE=Release -DPICTALLY_WITHOUT_NOTES=ON \
+  -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/without-notes >/dev/null
 pictally=$top/build/release/pictally
 bytewise=$top/build/bytewise/pictally
+without_notes=$top/build/without-notes/pictally
 
 cd "$work"
 cat big.m1v big.m2v big.mpg big.ts mid.m1v small/* > /dev/null  # into the page cache
@@ -90,6 +95,8 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
   -n check-one-thread "$pictally --threads=1 --check big.m1v > report.txt" \
   -n json "$pictally --json big.m1v > report.txt" \
   -n json-one-thread "$pictally --threads=1 --json big.m1v > report.txt" \
+  -n json-without-notes "$without_notes --json big.m1v > report.txt" \
+  -n json-one-thread-without-notes "$without_notes --threads=1 --json big.m1v > report.txt" \
   -n json-mpeg2 "$pictally --json big.m2v > report.txt" \
   -n json-mpeg2-one-thread "$pictally --threads=1 --json big.m2v > report.txt" \
   -n cat-pinned 'taskset -c 0,1 cat big.m1v > /dev/null' \
@@ -159,6 +166,14 @@ rows = [
     ("pictally --threads=1 --json big.m1v > report.txt",
      f"{median['json-one-thread'] * 1000:.0f} ms", f"{median['json-one-thread'] / cat:.2f}",
      f"{median['json-one-thread'] / median['one-thread']:.2f} x -3 on one thread"),
+    ("the same without notes (built so): --json big.m1v",
+     f"{median['json-without-notes'] * 1000:.0f} ms", f"{median['json-without-notes'] / cat:.2f}",
+     f"the notes {median['json'] / median['json-without-notes']:.2f} x it (at most 1.05)"),
+    ("the same without notes (built so): --threads=1 --json big.m1v",
+     f"{median['json-one-thread-without-notes'] * 1000:.0f} ms",
+     f"{median['json-one-thread-without-notes'] / cat:.2f}",
+     f"the notes {median['json-one-thread'] / median['json-one-thread-without-notes']:.2f} x it "
+     "(at most 1.05)"),
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
     ("cat big.m2v > /dev/null (MPEG-2)", f"{median['cat-mpeg2'] * 1000:.0f} ms",
      f"{median['cat-mpeg2'] / cat:.2f}", "-"),

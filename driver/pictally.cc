@@ -224,6 +224,9 @@ int run_pictally(std::vector<std::string> arguments) {
                                 options.format != OutputFormat::gops);
   // The text report alone shows nothing of them but the picture types.
   run.facts = run.notes || options.format != OutputFormat::text;
+#if defined(PICTALLY_WITHOUT_NOTES)
+  run.notes = false;  // the benchmark's yardstick: the same scan with no note looked for
+#endif
   run.report_level = line.report_level;
   // The rows of pictures and of GOPs, the view for people, the chart and the notes' verdict need
   // the whole scan, whatever the switch says.

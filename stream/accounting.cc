@@ -63,13 +63,14 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   // The notes end a picture's slices at the first sequence header, GOP or end code in its bytes,
   // the bytes the scan consumes included, as a search of the bytes alone does.
   const bool facts = accounting.facts;
-  if (event.value >= 0 && facts) watch_any_code(accounting.watch, event);
+  const bool notes = accounting.watch.on;
+  if (event.value >= 0 && notes) watch_any_code(accounting.watch, event);
   // The search does not look back before where it goes on: a prefix needs its two zero bytes
   // after the bytes the scan consumed.
   if (event.at - 2 < accounting.restart || event.value < 0) return false;
   const long long here = event.at + 2;  // just after the value byte
   take_headers(result, accounting, event.at - 2, false, writer);
-  if (facts) {
+  if (notes) {
     watch_code_event(result, accounting.watch, event);
     watch_buffer_code(accounting.buffer, event);
   }
@@ -86,14 +87,14 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
     if (facts) end_picture_facts(result, accounting.watch, here, writer);
     // After the picture before is counted in the displayed time; only a container's video has
     // stamps.
-    if (facts && accounting.stamps_from != nullptr) {
+    if (notes && accounting.stamps_from != nullptr) {
       watch_picture_stamp(result, accounting.watch, accounting.stamps,
                           result.stream_stats.total_pictures, event.at - 2);
     }
     count_picture(result, 1, here, event_byte(event, 0), event_byte(event, 1), writer);
     if (facts) {
       begin_picture_facts(result, accounting.watch);
-      buffer_picture(result, accounting.watch, accounting.buffer, event);
+      if (notes) buffer_picture(result, accounting.watch, accounting.buffer, event);
     }
     accounting.restart += std::min<int>(consumed_bytes(event.value, false), event.have);
   }
@@ -119,7 +120,7 @@ void take_block_bytes(ScanAccounting& accounting, long long start, const unsigne
     std::memcpy(header.bytes + header.have, bytes, taken);
     header.have += static_cast<int>(taken);
   }
-  if (accounting.facts) watch_block_bytes(accounting.watch, start, bytes, size);
+  if (accounting.watch.on) watch_block_bytes(accounting.watch, start, bytes, size);
   // A container's stamps are taken with each block, looked at or not, so that none pile up.
   if (accounting.stamps_from != nullptr) {
     drop_passed_stamps(accounting.stamps, start);
@@ -141,7 +142,7 @@ void finish_accounting(FileResult& result, ScanAccounting& accounting, FileObser
   if (result.level == 1 || (accounting.stop != nullptr && *accounting.stop)) return;
   if (accounting.facts) {
     finish_video_facts(result, accounting.watch, accounting.end, writer);
-    finish_buffer(result, accounting.watch, accounting.buffer, accounting.end);
+    if (accounting.watch.on) finish_buffer(result, accounting.watch, accounting.buffer, accounting.end);
   }
   count_picture(result, 0, accounting.end, -1, -1, writer);
   result.file_bytes = accounting.end;

@@ -27,6 +27,7 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   ScanAccounting accounting;
   accounting.stop = plan.stop;
   accounting.facts = plan.facts || plan.notes;
+  accounting.watch.on = plan.notes;
   // A container's time stamps come as its video is read: those of the block read so far now,
   // the others with each block.
   if (container_kind(stream) > static_cast<int>(ContainerKind::elementary)) {
@@ -44,7 +45,7 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   // The notes look at the last picture's bytes once the scan has ended: read again where the
   // stream is a regular file, else its last slice codes followed as the blocks pass, from the
   // block the stream stands in on.
-  accounting.watch.keep = accounting.facts && !splits_scan(plan) && file == nullptr;
+  accounting.watch.keep = plan.notes && !splits_scan(plan) && file == nullptr;
   follow_block(accounting.watch, position(stream), stream.cursor,
                static_cast<std::size_t>(stream.limit - stream.cursor));
   // Slice codes matter only to the rows of MPEG-2 pictures, which the sequence extension before
@@ -99,7 +100,7 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
     again.source = file;
   }
   if (file != nullptr) again.size = input_size(*file);
-  if (accounting.facts) note_stream_end(result, accounting.watch, again, accounting.end);
+  if (plan.notes) note_stream_end(result, accounting.watch, again, accounting.end);
   if (plan.profile != nullptr) check_profile(result, accounting.watch, *plan.profile);
   result.container = container_kind(stream);
   result.program = program_number(stream);

@@ -211,6 +211,7 @@ void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
 
 void add_note(FileResult& result, NoteWatch& watch, NoteKind kind, long long picture,
               long long offset, const std::string& text) {
+  if (!watch.on) return;
   const int k = index_of(kind);
   add_capped_note(result.notes, watch.tallies[k],
                   Note{kinds[k].name, severity_of(watch, kind), picture, offset, text});

@@ -47,6 +47,7 @@ struct SliceSeen {
 
 // What the notes of a file carry from code to code.
 struct NoteWatch {
+  bool on = true;  // the writer shows notes: without, none is looked for or added
   bool strict_buffer = false;  // the buffer model's notes are errors (a delivery profile)
   bool slices = false;  // slice codes come: the rows of MPEG-2 pictures are checked
   bool keep = false;    // the stream cannot be read again: the last slices are followed

@@ -7,6 +7,7 @@
 #include "scan/code_values.h"
 #include "stream/display_time.h"
 #include "stream/file_result.h"
+#include "stream/note_watch.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void begin_gop(FileResult& result, NoteWatch& watch, FileObserver& writer) {
   count_display_group(video);
   GopEvent ended;
   if (begin_pending_gop(video.gops, video.frames, ended)) end_gop(result, watch, ended, writer);
-  begin_gop_references(result, watch, video.references, video.gops.current,
+  if (watch.on) begin_gop_references(result, watch, video.references, video.gops.current,
                        result.stream_stats.total_pictures);
 }
 
@@ -160,7 +161,9 @@ void end_picture(FileResult& result, NoteWatch& watch, long long here) {
     video.open_field_offset = result.last_picture.offset;
   }
   // A frame's temporal_reference, or a pair's, given by its first field.
-  if (frames != 0) count_reference(video.references, video.temporal_reference, video.low_delay != 0);
+  if (frames != 0 && watch.on) {
+    count_reference(video.references, video.temporal_reference, video.low_delay != 0);
+  }
   count_gop_picture(video.gops, video.coding_type, video.temporal_reference, video.display_index,
                     frames);
   if (video.picture_field_ticks == 0) {
@@ -242,7 +245,9 @@ void finish_video_facts(FileResult& result, NoteWatch& watch, long long end, Fil
   count_display_group(video);
   GopEvent ended;
   if (finish_gops(video.gops, end, ended)) end_gop(result, watch, ended, writer);
-  finish_gop_references(result, watch, video.references, result.end == FileEnd::end_code);
+  if (watch.on) {
+    finish_gop_references(result, watch, video.references, result.end == FileEnd::end_code);
+  }
   if (video.open_field != 0) {
     note_unpaired_field(result, watch, video.open_field_picture, video.open_field_offset,
                         video.open_field);

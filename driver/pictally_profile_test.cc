@@ -30,6 +30,9 @@ struct Fixtures {
     // Byte 7 of atsc_720p.m2v's sequence header, 37, holds aspect code 3 and frame_rate_code 7
     // (60000/1001); 36 is frame_rate_code 6, 50 frames/s, which ATSC takes at no size.
     folder.write("atsc_50.m2v", with_byte(read_file(testdata / "atsc_720p.m2v"), 7, '\x36'));
+    // Its bytes 8 to 10, 2F 5D 2F, begin with bit_rate_value 48,500 (19,400,000 bit/s) in 18 bits;
+    // 6F for the third makes it 48,501, 19,400,400 bit/s, one step past ATSC's 19.4 Mbit/s.
+    folder.write("atsc_rate.m2v", with_byte(read_file(testdata / "atsc_720p.m2v"), 10, '\x6f'));
   }
 };
 
@@ -95,6 +98,11 @@ TEST(pictally_profile, each_target_passes_its_profile_and_fails_on_what_it_break
        "ATSC_50.M2V: offset 0: atsc: 1920 x 1080, 1280 x 720, 704 x 480 or 640 x 480 at "
        "24000/1001, 24, 30000/1001, 30, 60000/1001 or 60, 1280x720 at 50 found\n"
        "ATSC_50.M2V: 1 error, 1 warning\n",
+       1},
+      {"atsc_rate.m2v", "--profile atsc",
+       "ATSC_RATE.M2V: picture 5, offset 32896: no sequence-end code after the last picture\n"
+       "ATSC_RATE.M2V: offset 0: atsc: header bit rate at most 19400000 bit/s, 19400400 found\n"
+       "ATSC_RATE.M2V: 1 error, 1 warning\n",
        1},
       // The Video CD stream against the DVD's rules: MPEG-1, and square samples; its size, rate,
       // buffer and GOP fit.

@@ -141,7 +141,6 @@ void check_profile(FileResult& result, NoteWatch& watch, const DeliveryProfile& 
                                                         " at " + std::to_string(result.width) +
                                                         " found");
     }
-    check_at_most(c, "header bit rate", rate, profile.rate, "bit/s");
   } else if (name == "vcd") {
     check_mpeg(c, 1, {});
     check_format(c, vcd_formats, "352 x 240 at 30000/1001 or 24000/1001, 352 x 288 at 25");
@@ -152,13 +151,15 @@ void check_profile(FileResult& result, NoteWatch& watch, const DeliveryProfile& 
   } else if (name == "svcd") {
     check_mpeg(c, 2, {});
     check_format(c, svcd_formats, "480 x 480 at 30000/1001, 480 x 576 at 25");
-    check_at_most(c, "header bit rate", rate, profile.rate, "bit/s");
   } else {
     check_mpeg(c, 2, {"Main@Main", "Main@High"});
     check_format(c, atsc_formats(),
                  "1920 x 1080, 1280 x 720, 704 x 480 or 640 x 480 at 24000/1001, 24, 30000/1001, "
                  "30, 60000/1001 or 60");
   }
+  // Video CD's rate is exact, checked above; the others' a ceiling (ATSC's bit_rate_value of at
+  // most 48,500, 19.4 Mbit/s).
+  if (name != "vcd") check_at_most(c, "header bit rate", rate, profile.rate, "bit/s");
   check_at_most(c, "vbv_buffer_size", buffer, profile.buffer, "bits");
   if (name != "atsc") check_gops(c);
   if (name == "dvd" && result.video.gops_without_sequence > 0) {

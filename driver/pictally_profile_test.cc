@@ -33,6 +33,9 @@ struct Fixtures {
     // Its bytes 8 to 10, 2F 5D 2F, begin with bit_rate_value 48,500 (19,400,000 bit/s) in 18 bits;
     // 6F for the third makes it 48,501, 19,400,400 bit/s, one step past ATSC's 19.4 Mbit/s.
     folder.write("atsc_rate.m2v", with_byte(read_file(testdata / "atsc_720p.m2v"), 10, '\x6f'));
+    // Byte 7 of atsc_1080i.m2v's, 34, holds aspect code 3 and frame_rate_code 4 (30000/1001); 37
+    // is frame_rate_code 7, 60000/1001, which ATSC takes at 720 lines and 480 but not at 1080.
+    folder.write("atsc_1080_60.m2v", with_byte(read_file(testdata / "atsc_1080i.m2v"), 7, '\x37'));
   }
 };
 
@@ -43,6 +46,10 @@ TEST(pictally_profile, each_target_passes_its_profile_and_fails_on_what_it_break
     std::string out;
     int status;
   };
+  // The atsc rule on sizes and frame rates, as a note names it.
+  const std::string atsc_formats =
+      "1920 x 1080 at 24000/1001, 24, 30000/1001 or 30, 1280 x 720, 704 x 480 or 640 x 480 at "
+      "those, 60000/1001 or 60";
   // dvd_43.m2v: 720x576 at 25, aspect code 2, Main@Main, 9,000,000 bit/s, a buffer of 1,835,008
   // bits, one GOP of 5 pictures after a sequence header, 161,312 bytes; vcd.m1v: MPEG-1, 352x240
   // at 30000/1001, aspect code 1, 1,150,000 bit/s, 327,680 bits, 9 pictures, 61,337 bytes;
@@ -95,9 +102,13 @@ TEST(pictally_profile, each_target_passes_its_profile_and_fails_on_what_it_break
        0},
       {"atsc_50.m2v", "--profile atsc",
        "ATSC_50.M2V: picture 5, offset 32896: no sequence-end code after the last picture\n"
-       "ATSC_50.M2V: offset 0: atsc: 1920 x 1080, 1280 x 720, 704 x 480 or 640 x 480 at "
-       "24000/1001, 24, 30000/1001, 30, 60000/1001 or 60, 1280x720 at 50 found\n"
+       "ATSC_50.M2V: offset 0: atsc: " + atsc_formats + ", 1280x720 at 50 found\n"
        "ATSC_50.M2V: 1 error, 1 warning\n",
+       1},
+      {"atsc_1080_60.m2v", "--profile atsc",
+       "ATSC_1080_60.M2V: picture 2, offset 55470: no sequence-end code after the last picture\n"
+       "ATSC_1080_60.M2V: offset 0: atsc: " + atsc_formats + ", 1920x1080 at 60000/1001 found\n"
+       "ATSC_1080_60.M2V: 1 error, 1 warning\n",
        1},
       {"atsc_rate.m2v", "--profile atsc",
        "ATSC_RATE.M2V: picture 5, offset 32896: no sequence-end code after the last picture\n"

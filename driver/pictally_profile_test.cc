@@ -1,6 +1,6 @@
 // End-to-end tests of --profile on ffmpeg's streams of each delivery target, whose facts come from
 // ffprobe and a hex dump of their headers (testdata/README.md): each passes its profile, and the
-// same target with a GOP or a bit rate past the rules fails on it.
+// same target with a GOP, a bit rate or a frame rate past the rules fails on it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,14 +13,29 @@ namespace {
 
 const std::filesystem::path testdata = PICTALLY_TESTDATA;
 
+// The stream with the byte at `at` set to `value`.
+std::string with_byte(std::string bytes, std::size_t at, char value) {
+  bytes[at] = value;
+  return bytes;
+}
+
 // A scratch folder holding the fixtures the runs read: the binary's output goes beside them.
 struct Fixtures {
   ScratchFolder folder;
   Fixtures() {
-    for (const char* name :
-         {"dvd_43.m2v", "vcd.m1v", "svcd.m2v", "dvd_gop30.m2v", "dvd_12m.m2v", "vbr.m2v"}) {
+    for (const char* name : {"dvd_43.m2v", "vcd.m1v", "svcd.m2v", "dvd_gop30.m2v", "dvd_12m.m2v",
+                             "vbr.m2v", "svcd_3m.m2v", "atsc_720p.m2v", "atsc_1080i.m2v"}) {
       folder.write(name, read_file(testdata / name));
     }
+    // Byte 7 of atsc_720p.m2v's sequence header, 37, holds aspect code 3 and frame_rate_code 7
+    // (60000/1001); 36 is frame_rate_code 6, 50 frames/s, which ATSC takes at no size.
+    folder.write("atsc_50.m2v", with_byte(read_file(testdata / "atsc_720p.m2v"), 7, '\x36'));
+    // Its bytes 8 to 10, 2F 5D 2F, begin with bit_rate_value 48,500 (19,400,000 bit/s) in 18 bits;
+    // 6F for the third makes it 48,501, 19,400,400 bit/s, one step past ATSC's 19.4 Mbit/s.
+    folder.write("atsc_rate.m2v", with_byte(read_file(testdata / "atsc_720p.m2v"), 10, '\x6f'));
+    // Byte 7 of atsc_1080i.m2v's, 34, holds aspect code 3 and frame_rate_code 4 (30000/1001); 37
+    // is frame_rate_code 7, 60000/1001, which ATSC takes at 720 lines and 480 but not at 1080.
+    folder.write("atsc_1080_60.m2v", with_byte(read_file(testdata / "atsc_1080i.m2v"), 7, '\x37'));
   }
 };
 
@@ -31,6 +46,10 @@ TEST(pictally_profile, each_target_passes_its_profile_and_fails_on_what_it_break
     std::string out;
     int status;
   };
+  // The atsc rule on sizes and frame rates, as a note names it.
+  const std::string atsc_formats =
+      "1920 x 1080 at 24000/1001, 24, 30000/1001 or 30, 1280 x 720, 704 x 480 or 640 x 480 at "
+      "those, 60000/1001 or 60";
   // dvd_43.m2v: 720x576 at 25, aspect code 2, Main@Main, 9,000,000 bit/s, a buffer of 1,835,008
   // bits, one GOP of 5 pictures after a sequence header, 161,312 bytes; vcd.m1v: MPEG-1, 352x240
   // at 30000/1001, aspect code 1, 1,150,000 bit/s, 327,680 bits, 9 pictures, 61,337 bytes;
@@ -60,6 +79,41 @@ TEST(pictally_profile, each_target_passes_its_profile_and_fails_on_what_it_break
        "DVD_12M.M2V: picture 2, offset 95658: no sequence-end code after the last picture\n"
        "DVD_12M.M2V: offset 0: dvd: header bit rate at most 9800000 bit/s, 12000000 found\n"
        "DVD_12M.M2V: 1 error, 1 warning\n",
+       1},
+      // svcd.m2v's first 3 pictures (53,320 bytes) at a header rate of 3,000,000 bit/s (ffprobe's
+      // max_bitrate; bit_rate_value 7,500), over the 2,600,000 of Super Video CD; shorter than its
+      // buffer, as the streams above.
+      {"svcd_3m.m2v", "--profile svcd",
+       "SVCD_3M.M2V: picture 2, offset 53320: no sequence-end code after the last picture\n"
+       "SVCD_3M.M2V: offset 0: svcd: header bit rate at most 2600000 bit/s, 3000000 found\n"
+       "SVCD_3M.M2V: 1 error, 1 warning\n",
+       1},
+      // atsc_720p.m2v: 1280x720 at 60000/1001, progressive, Main@High, 19,400,000 bit/s, a buffer
+      // of 7,995,392 bits, 6 pictures, 32,896 bytes; atsc_1080i.m2v: 1920x1080 at 30000/1001,
+      // interlaced, the same level, rate and buffer, 3 pictures, 55,470 bytes; both far shorter
+      // than their buffer.
+      {"atsc_720p.m2v", "--profile atsc",
+       "ATSC_720P.M2V: picture 5, offset 32896: no sequence-end code after the last picture\n"
+       "ATSC_720P.M2V: 1 warning\n",
+       0},
+      {"atsc_1080i.m2v", "--profile=atsc",
+       "ATSC_1080I.M2V: picture 2, offset 55470: no sequence-end code after the last picture\n"
+       "ATSC_1080I.M2V: 1 warning\n",
+       0},
+      {"atsc_50.m2v", "--profile atsc",
+       "ATSC_50.M2V: picture 5, offset 32896: no sequence-end code after the last picture\n"
+       "ATSC_50.M2V: offset 0: atsc: " + atsc_formats + ", 1280x720 at 50 found\n"
+       "ATSC_50.M2V: 1 error, 1 warning\n",
+       1},
+      {"atsc_1080_60.m2v", "--profile atsc",
+       "ATSC_1080_60.M2V: picture 2, offset 55470: no sequence-end code after the last picture\n"
+       "ATSC_1080_60.M2V: offset 0: atsc: " + atsc_formats + ", 1920x1080 at 60000/1001 found\n"
+       "ATSC_1080_60.M2V: 1 error, 1 warning\n",
+       1},
+      {"atsc_rate.m2v", "--profile atsc",
+       "ATSC_RATE.M2V: picture 5, offset 32896: no sequence-end code after the last picture\n"
+       "ATSC_RATE.M2V: offset 0: atsc: header bit rate at most 19400000 bit/s, 19400400 found\n"
+       "ATSC_RATE.M2V: 1 error, 1 warning\n",
        1},
       // The Video CD stream against the DVD's rules: MPEG-1, and square samples; its size, rate,
       // buffer and GOP fit.

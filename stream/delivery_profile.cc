@@ -36,12 +36,18 @@ const std::vector<Format> vcd_formats = {
     {352, 240, 30000, 1001}, {352, 240, 24000, 1001}, {352, 288, 25, 1}};
 const std::vector<Format> svcd_formats = {{480, 480, 30000, 1001}, {480, 576, 25, 1}};
 
+// ATSC's sizes at 24000/1001, 24, 30000/1001 and 30 frames/s, and all but 1920 x 1080 at
+// 60000/1001 and 60 too: 1920 x 1088 coded lines x 60 is 125,337,600 samples a second, twice the
+// 62,668,800 that Main@High holds.
 std::vector<Format> atsc_formats() {
   std::vector<Format> formats;
   const int sizes[4][2] = {{1920, 1080}, {1280, 720}, {704, 480}, {640, 480}};
   const long long rates[6][2] = {{24000, 1001}, {24, 1}, {30000, 1001}, {30, 1}, {60000, 1001}, {60, 1}};
   for (const auto& size : sizes) {
-    for (const auto& rate : rates) formats.push_back({size[0], size[1], rate[0], rate[1]});
+    const int rates_at_size = size[1] == 1080 ? 4 : 6;
+    for (int i = 0; i < rates_at_size; ++i) {
+      formats.push_back({size[0], size[1], rates[i][0], rates[i][1]});
+    }
   }
   return formats;
 }
@@ -141,7 +147,6 @@ void check_profile(FileResult& result, NoteWatch& watch, const DeliveryProfile& 
                                                         " at " + std::to_string(result.width) +
                                                         " found");
     }
-    check_at_most(c, "header bit rate", rate, profile.rate, "bit/s");
   } else if (name == "vcd") {
     check_mpeg(c, 1, {});
     check_format(c, vcd_formats, "352 x 240 at 30000/1001 or 24000/1001, 352 x 288 at 25");
@@ -152,13 +157,15 @@ void check_profile(FileResult& result, NoteWatch& watch, const DeliveryProfile& 
   } else if (name == "svcd") {
     check_mpeg(c, 2, {});
     check_format(c, svcd_formats, "480 x 480 at 30000/1001, 480 x 576 at 25");
-    check_at_most(c, "header bit rate", rate, profile.rate, "bit/s");
   } else {
     check_mpeg(c, 2, {"Main@Main", "Main@High"});
     check_format(c, atsc_formats(),
-                 "1920 x 1080, 1280 x 720, 704 x 480 or 640 x 480 at 24000/1001, 24, 30000/1001, "
-                 "30, 60000/1001 or 60");
+                 "1920 x 1080 at 24000/1001, 24, 30000/1001 or 30, 1280 x 720, 704 x 480 or "
+                 "640 x 480 at those, 60000/1001 or 60");
   }
+  // Video CD's rate is exact, checked above; the others' a ceiling (ATSC's bit_rate_value of at
+  // most 48,500, 19.4 Mbit/s).
+  if (name != "vcd") check_at_most(c, "header bit rate", rate, profile.rate, "bit/s");
   check_at_most(c, "vbv_buffer_size", buffer, profile.buffer, "bits");
   if (name != "atsc") check_gops(c);
   if (name == "dvd" && result.video.gops_without_sequence > 0) {

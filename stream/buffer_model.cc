@@ -77,7 +77,7 @@ void leave(FileResult& result, NoteWatch& watch, BufferModel& model, double ente
   model.removed = picture.data_end;
   model.time = picture.leave + model.waited;
   model.entered = entered;
-  ring.head = (ring.head + 1) & (ring.slots.size() - 1);
+  ring.head = (ring.head + 1) & ring.mask;
   --ring.count;
 }
 
@@ -128,11 +128,12 @@ void leave_variable(FileResult& result, NoteWatch& watch, BufferModel& model, lo
 }  // namespace
 
 void ring_push(BufferRing& ring, const BufferPicture& picture) {
-  if (ring.count == ring.slots.size()) {
+  if (ring.slots.empty() || ring.count == ring.mask + 1) {
     // Full: the pictures moved, in order, into twice the slots.
     std::vector<BufferPicture> slots(ring.slots.empty() ? 64 : 2 * ring.slots.size());
     for (std::size_t i = 0; i < ring.count; ++i) slots[i] = ring_at(ring, i);
     ring.slots.swap(slots);
+    ring.mask = ring.slots.size() - 1;
     ring.head = 0;
   }
   ring_at(ring, ring.count++) = picture;

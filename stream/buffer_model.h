@@ -28,12 +28,13 @@ struct BufferPicture {
 // power of two of slots): no allocation from picture to picture.
 struct BufferRing {
   std::vector<BufferPicture> slots;
+  std::size_t mask = 0;  // the slots less one: a position wraps by it
   std::size_t head = 0;
   std::size_t count = 0;
 };
 
 inline BufferPicture& ring_at(BufferRing& ring, std::size_t i) {
-  return ring.slots[(ring.head + i) & (ring.slots.size() - 1)];
+  return ring.slots[(ring.head + i) & ring.mask];
 }
 
 // Adds a picture after the others.

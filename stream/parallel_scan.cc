@@ -142,6 +142,12 @@ RangeEnd search_range(const Pipeline& pipeline, long long from, long long to, Pi
   return range;
 }
 
+// The slots of the ring free for segments still to read.
+long long free_slots(const Pipeline& pipeline) {
+  return pipeline.next_to_take + static_cast<long long>(pipeline.ring.size()) -
+         pipeline.next_to_read;
+}
+
 // True when a slot of the ring is free for the next segment to read.
 bool room_to_read(const Pipeline& pipeline) {
   return pipeline.next_to_read <
@@ -306,14 +312,12 @@ void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserv
         segment.ready = false;
         ++pipeline.next_to_take;
         if (accounting.done) pipeline.stopping = true;
-        wake = pipeline.waiting_for_room > 0;
+        // The readers waiting are woken together once there is a slot for each: one call into
+        // the system for them all, where the accounting is slower than the reading.
+        wake = pipeline.waiting_for_room > 0 &&
+               free_slots(pipeline) >= static_cast<long long>(pipeline.waiting_for_room);
       }
-      // One slot freed: one reader can go on.
-      if (accounting.done) {
-        pipeline.room.notify_all();
-      } else if (wake) {
-        pipeline.room.notify_one();
-      }
+      if (accounting.done || wake) pipeline.room.notify_all();
     }
     return true;
   };
@@ -325,9 +329,12 @@ void scan_in_parallel(FileResult& result, ScanAccounting& accounting, FileObserv
     Segment& segment = pipeline.slot(pipeline.next_to_take);
     if (segment.ready) continue;
     if (room_to_read(pipeline)) {
-      // The next segment is still being read: read one more meanwhile.
+      // The next segment is still being read: read one more meanwhile, with any reader that
+      // waits for a slot.
       const long long index = pipeline.next_to_read++;
+      const bool wake = pipeline.waiting_for_room > 0 && room_to_read(pipeline);
       lock.unlock();
+      if (wake) pipeline.room.notify_all();
       read_segment(pipeline, index, buffer);
       continue;
     }

@@ -127,16 +127,12 @@ void leave_variable(FileResult& result, NoteWatch& watch, BufferModel& model, lo
 
 }  // namespace
 
-void ring_push(BufferRing& ring, const BufferPicture& picture) {
-  if (ring.slots.empty() || ring.count == ring.mask + 1) {
-    // Full: the pictures moved, in order, into twice the slots.
-    std::vector<BufferPicture> slots(ring.slots.empty() ? 64 : 2 * ring.slots.size());
-    for (std::size_t i = 0; i < ring.count; ++i) slots[i] = ring_at(ring, i);
-    ring.slots.swap(slots);
-    ring.mask = ring.slots.size() - 1;
-    ring.head = 0;
-  }
-  ring_at(ring, ring.count++) = picture;
+void grow_ring(BufferRing& ring) {
+  std::vector<BufferPicture> slots(ring.slots.empty() ? 64 : 2 * ring.slots.size());
+  for (std::size_t i = 0; i < ring.count; ++i) slots[i] = ring_at(ring, i);
+  ring.slots.swap(slots);
+  ring.mask = ring.slots.size() - 1;
+  ring.head = 0;
 }
 
 void watch_buffer_code(BufferModel& model, const CodeEvent& event) {

@@ -37,8 +37,14 @@ inline BufferPicture& ring_at(BufferRing& ring, std::size_t i) {
   return ring.slots[(ring.head + i) & ring.mask];
 }
 
+// Moves the pictures, in order, into twice the slots.
+void grow_ring(BufferRing& ring);
+
 // Adds a picture after the others.
-void ring_push(BufferRing& ring, const BufferPicture& picture);
+inline void ring_push(BufferRing& ring, const BufferPicture& picture) {
+  if (ring.slots.empty() || ring.count == ring.mask + 1) [[unlikely]] grow_ring(ring);
+  ring_at(ring, ring.count++) = picture;
+}
 
 // The model's state, from picture to picture.
 struct BufferModel {

@@ -79,9 +79,10 @@ const char* container_name(ContainerKind kind) {
   return container_modules.back().name;
 }
 
-ByteStream demux_byte_stream(ByteStream&& file, int program) {
+ByteStream demux_byte_stream(ByteStream&& file, int program, const SplitRead& split) {
   Detection found = detect_container(file);
   found.start.program = program;
+  found.start.split = split;
   if (program >= 0 && found.module->kind != ContainerKind::transport) {
     auto missing = std::make_unique<MissingProgram>(*found.module, std::move(file));
     unsigned char* const buffer = &missing->none;

@@ -222,7 +222,7 @@ std::size_t ContainerReader::read(unsigned char* buffer, std::size_t size, long 
   while (!ended && room_left(video) >= largest_packet_bytes) {
     if (!step()) ended = true;
     // The letters stay live on a pipe: what is there goes on before the file is read again.
-    if (video.size != 0 && file.cursor == file.limit) break;
+    if (video.size != 0 && at_block_end()) break;
     if (owes(video) && !pass_on_owed(video)) break;
   }
   if (ended && !owes(video)) error = file.read_error;

@@ -202,6 +202,10 @@ struct ContainerReader : ByteSource {
   // A step's notes found at the end of the file, before they are handed over.
   virtual void end_notes() {}
 
+  // True when the steps have read the file's block to its end, where a block of video is handed
+  // on; a reader whose steps stand in bytes read ahead elsewhere says where its block would end.
+  virtual bool at_block_end() const { return file.cursor == file.limit; }
+
   // One step: reads some of the file and passes on what it holds of the video, within
   // largest_packet_bytes of room. Returns false at the end of the file.
   virtual bool step() = 0;

@@ -138,6 +138,7 @@ struct TransportStream final : ContainerReader {
   // A segment's own reader, on another thread: where it notes the counters it takes on trust.
   SegmentEntry* entry = nullptr;
   void end_notes() override { end_sync(notes, sync); }
+  bool at_block_end() const override;
 };
 
 // The video's counter record brought up to date from video_fourth_byte, which alone keeps the

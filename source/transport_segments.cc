@@ -61,7 +61,7 @@ struct Segment {
   long long start = 0;
   long long end = 0;
   std::vector<unsigned char> video;
-  std::size_t video_size = 0;
+  std::vector<std::uint32_t> ends;  // the segment's video bytes after each of its packets
   std::vector<TimeStamp> stamps;  // at offsets in the segment's video
   ContainerNotes notes;
   SegmentEntry entry;
@@ -163,9 +163,14 @@ struct TransportSegments {
   bool stopping = false;
   std::vector<std::thread> threads;
   Worker own;  // this thread's, for the segments it reads while it would wait
-  // The video of the segment being handed on, and what is left of it.
-  const unsigned char* out = nullptr;
-  std::size_t out_left = 0;
+  // While the reader's steps go through a segment (next_to_take) read ahead: the next of its
+  // packets, where the steps stand in the file, and the file's block that the reader's own
+  // reading would stand in there, none of which it reads.
+  bool taking = false;
+  long long packet = 0;
+  long long at = 0;
+  long long block_start = 0;
+  long long block_end = 0;
 
   Segment& slot(long long index) { return ring[static_cast<std::size_t>(index) % ring.size()]; }
   long long start_of(long long index) const { return first + index * segment_bytes; }
@@ -230,14 +235,21 @@ void read_segment(TransportSegments& segments, Worker& worker, long long index) 
   segment.end = segment.start + segments.segment_bytes;
   begin_segment(segments, worker, segment);
   TransportStream& reader = *worker.reader;
-  while (room_left(reader.video) >= largest_packet_bytes && reader.step()) {
+  // One packet a step, so that the video after each is known: the file's reader hands it on in
+  // the blocks that its own steps would fill.
+  segment.ends.clear();
+  for (;;) {
+    reader.stop_at = position(reader.file) + reader.packet_size;
+    if (!reader.step()) break;
+    segment.ends.push_back(static_cast<std::uint32_t>(reader.video.size));
   }
-  segment.video_size = reader.video.size;
+  const auto packets = static_cast<std::size_t>((segment.end - segment.start) / reader.packet_size);
   segment.stamps.swap(reader.stamps);
   segment.notes = std::move(reader.notes);
   // A wrong sync byte moves the packets off the segment's grid: the file's reader reads there.
   const Program& program = reader.programs[reader.chosen];
-  segment.usable = position(reader.file) == segment.end && reader.file.read_error.empty() &&
+  segment.usable = position(reader.file) == segment.end && segment.ends.size() == packets &&
+                   reader.file.read_error.empty() &&
                    reader.carried == 0 && reader.sync.state == SyncState::in_sync &&
                    reader.sync.bad_at == 0 && !reader.pat.active &&
                    (program.pmt == nullptr || !program.pmt->active) &&
@@ -407,17 +419,126 @@ void take_segment(TransportStream& ts, Segment& segment) {
   }
   ts.reset_stamps = exit.reset_stamps;
   ts.packet_at = exit.packet_at;
-  seek_byte_stream(ts.file, segment.end);
 }
 
-// Passes on what is left of the segment's video as far as the block has room.
-void pass_on_segment(TransportStream& ts, TransportSegments& segments) {
-  const std::size_t taken = std::min(room_left(ts.video), segments.out_left);
-  std::memcpy(ts.video.bytes + ts.video.size, segments.out, taken);
-  ts.video.size += taken;
-  segments.out += taken;
-  segments.out_left -= taken;
-  if (segments.out_left == 0) release(segments);
+// Sets the steps to stand at the segment next_to_take, which begins where they stand, once it
+// holds: its stamps, notes and state taken. Returns false, the segment passed over, where not.
+bool take_next(TransportStream& ts, TransportSegments& segments) {
+  Segment& segment = wait_for(segments, segments.next_to_take);
+  if (!holds(ts, segments, segment)) {
+    release(segments);
+    return false;
+  }
+  take_segment(ts, segment);
+  segments.taking = true;
+  segments.packet = 0;
+  return true;
+}
+
+// Where the steps stop reading on their own: the next segment's start, if any.
+void stop_at_next(TransportStream& ts, const TransportSegments& segments) {
+  ts.stop_at = segments.next_to_take < segments.count ? segments.start_of(segments.next_to_take)
+                                                      : LLONG_MAX;
+}
+
+// The reader reads the file itself again, from where the steps stand: the file's block they
+// stand in is read, as its own reading would have read it.
+void read_on_alone(TransportStream& ts, TransportSegments& segments) {
+  segments.taking = false;
+  ByteStream& file = ts.file;
+  if (segments.at == segments.block_end) {
+    seek_byte_stream(file, segments.at);
+  } else {
+    seek_byte_stream(file, segments.block_start);
+    const long long into = segments.at - segments.block_start;
+    if (!refill(file) || file.limit - file.block <= into) {
+      seek_byte_stream(file, segments.at);
+    } else {
+      file.cursor = file.block + into;
+    }
+  }
+  stop_at_next(ts, segments);
+}
+
+// What the steps through segments left the current step to.
+enum class StepGoes { done, on_alone };
+
+// Goes on with a step of the reader's through the segment it stands in, and the ones after it
+// while they hold, as its own reading would have: the first packet of a step whatever the room,
+// then each whose payload the video block has room for, all within the file's block; a packet
+// that crosses its end, or begins where it ends, begins the next block. `starting` when no packet
+// of the step has been read yet. The video is copied whole, from packet to packet.
+StepGoes step_through_segments(TransportStream& ts, bool starting) {
+  TransportSegments& segments = *ts.segments;
+  const long long size = ts.packet_size;
+  const long long file_block = static_cast<long long>(ts.file.block_size);
+  for (;;) {
+    Segment& segment = segments.slot(segments.next_to_take);
+    const auto packets = static_cast<long long>(segment.ends.size());
+    if (segments.packet == packets) {
+      // The segment has been read through: the next, where it holds and the step goes on.
+      const bool going_on = starting || (room_left(ts.video) >= transport_packet_bytes &&
+                                         segments.block_end - segments.at >= size);
+      release(segments);
+      if (segments.next_to_take >= segments.count ||
+          segments.start_of(segments.next_to_take) != segments.at || !take_next(ts, segments)) {
+        read_on_alone(ts, segments);
+        return going_on ? StepGoes::on_alone : StepGoes::done;
+      }
+      if (!going_on) break;
+      continue;
+    }
+    if (starting && segments.at + size > segments.block_end) {
+      segments.block_start = segments.block_end;
+      segments.block_end += file_block;
+    }
+    // The packets of the step in this segment: up to the first after which the block has less
+    // room than a packet's payload, and those wholly in the file's block.
+    const long long first = segments.packet;
+    const long long before = first == 0 ? 0 : segment.ends[static_cast<std::size_t>(first - 1)];
+    const long long most = static_cast<long long>(ts.video.capacity) - 4 -
+                           transport_packet_bytes - static_cast<long long>(ts.video.size) + before;
+    const auto begin = segment.ends.begin() + first;
+    const long long full =
+        std::upper_bound(begin, segment.ends.end(), static_cast<std::uint32_t>(std::max(0LL, most))) -
+        segment.ends.begin() + 1;
+    const long long in_block = (segments.block_end - segment.start) / size;
+    const long long last = std::max(first + 1, std::min({full, in_block, packets}));
+    const long long after = segment.ends[static_cast<std::size_t>(last - 1)];
+    std::memcpy(ts.video.bytes + ts.video.size, segment.video.data() + before,
+                static_cast<std::size_t>(after - before));
+    ts.video.size += static_cast<std::size_t>(after - before);
+    segments.packet = last;
+    segments.at = segment.start + last * size;
+    starting = false;
+    if (last < packets) break;
+  }
+  // The file stands where the steps do, for the bytes it has read.
+  seek_byte_stream(ts.file, segments.at);
+  return StepGoes::done;
+}
+
+// Starts the steps through the segment that begins where the reader stands, once it holds;
+// returns false where the reader reads on alone.
+bool begin_segments(TransportStream& ts, TransportSegments& segments, long long at) {
+  // Segments that begin before the reader's position were passed over by its own reading.
+  while (segments.next_to_take < segments.count && segments.start_of(segments.next_to_take) < at) {
+    wait_for(segments, segments.next_to_take);
+    release(segments);
+  }
+  stop_at_next(ts, segments);
+  if (segments.next_to_take >= segments.count || ts.stop_at != at) return false;
+  const ByteStream& file = ts.file;
+  const long long block_start = file.block_start;
+  const long long block_end = block_start + (file.limit - file.block);
+  if (!take_next(ts, segments)) {
+    stop_at_next(ts, segments);
+    return false;
+  }
+  segments.at = at;
+  segments.block_start = block_start;
+  segments.block_end = block_end;
+  return true;
 }
 
 }  // namespace
@@ -438,45 +559,27 @@ TransportSegments* transport_segments_for(TransportStream& ts, const ContainerSt
 
 bool hand_on_segment(TransportStream& ts) {
   TransportSegments& segments = *ts.segments;
-  if (segments.out_left != 0) {
-    pass_on_segment(ts, segments);
-    return true;
+  if (!segments.taking) {
+    if (!segments.started) {
+      if (!plain(ts)) return false;
+      start_segments(ts);
+      ts.stop_at = segments.first;
+    }
+    const long long at = position(ts.file);
+    if (at < ts.stop_at || !begin_segments(ts, segments, at)) return false;
   }
-  if (!segments.started) {
-    if (!plain(ts)) return false;
-    start_segments(ts);
-  }
-  const long long at = position(ts.file);
-  // Segments that begin before the reader's position were passed over by its own reading.
-  while (segments.next_to_take < segments.count && segments.start_of(segments.next_to_take) < at) {
-    wait_for(segments, segments.next_to_take);
-    release(segments);
-  }
-  if (segments.next_to_take >= segments.count) {
-    ts.stop_at = LLONG_MAX;
-    return false;
-  }
-  const long long start = segments.start_of(segments.next_to_take);
-  ts.stop_at = start;
-  if (start != at) return false;
-  Segment& segment = wait_for(segments, segments.next_to_take);
-  if (!holds(ts, segments, segment)) {
-    // Read on one thread, from the state the reader really has.
-    release(segments);
-    ts.stop_at = segments.next_to_take < segments.count
-                     ? segments.start_of(segments.next_to_take)
-                     : LLONG_MAX;
-    return false;
-  }
-  take_segment(ts, segment);
-  segments.out = segment.video.data();
-  segments.out_left = segment.video_size;
-  if (segments.out_left == 0) {
-    release(segments);
-    return true;
-  }
-  pass_on_segment(ts, segments);
-  return true;
+  return step_through_segments(ts, true) == StepGoes::done;
+}
+
+bool go_on_in_segment(TransportStream& ts) {
+  TransportSegments& segments = *ts.segments;
+  if (!begin_segments(ts, segments, position(ts.file))) return false;
+  return step_through_segments(ts, false) == StepGoes::done;
+}
+
+bool segment_block_end(const TransportStream& ts) {
+  const TransportSegments& segments = *ts.segments;
+  return segments.taking ? segments.at == segments.block_end : ts.file.cursor == ts.file.limit;
 }
 
 void guess_continuity(TransportStream& ts, const unsigned char* header, int pid) {

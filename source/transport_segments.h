@@ -26,11 +26,19 @@ struct SegmentEntry {
 // read at offsets; null otherwise.
 TransportSegments* transport_segments_for(TransportStream& ts, const ContainerStart& start);
 
-// At the start of a step of the file's reader: hands on the video of the segment the reader
-// stands at, read ahead, once its state is the one the segment was read from, and moves the
-// reader's file to the segment's end. Returns false where the reader reads on itself (up to the
-// next segment's start, ts.stop_at).
+// At the start of a step of the file's reader: where the reader stands at a segment read ahead
+// whose state holds, or is already going through one, the step goes through it, its video
+// handed on as the reader's own steps would have handed it on. Returns false where the reader
+// reads on itself (up to the next segment's start, ts.stop_at), from where the step left it.
 bool hand_on_segment(TransportStream& ts);
+
+// In a step of the file's reader that goes on at the start of a segment (ts.stop_at): the
+// segment takes over, as hand_on_segment does. Returns false where the reader reads on itself.
+bool go_on_in_segment(TransportStream& ts);
+
+// For at_block_end: true where the steps stand at the end of the file's block, that of the
+// reader's own reading or, going through segments, the one it would stand in.
+bool segment_block_end(const TransportStream& ts);
 
 // In a segment's reader, before the checks of a packet on a PID: the first packet of each
 // checked PID sets that PID's counter to the one just before its own, noted in ts.entry.

@@ -20,8 +20,8 @@
 
 namespace {
 
-// Everything --demux takes out of a file, as text to compare whole: the video, each stamp with
-// the block it was handed over after, the notes, the bytes of the file read and the program.
+// Everything --demux takes out of a file, as text to compare whole: the video and its blocks,
+// with the file's bytes read for each, the stamps, the notes, the bytes read and the program.
 struct Demuxed {
   Bytes video;
   std::string findings;
@@ -33,8 +33,9 @@ std::string stamp_text(const TimeStamp& stamp) {
          (stamp.reset ? " reset\n" : "\n");
 }
 
-// Reads the file's video in blocks of `block` bytes, its reader split as `split` says (no
-// threads: one thread). A stamp handed over after a block that begins past its byte came late.
+// Reads the file's video, the file in blocks of `block` bytes, its reader split as `split` says
+// (no threads: one thread). A stamp handed over after a block that begins past its byte came
+// late.
 Demuxed demux(const Bytes& file, SplitRead split, std::size_t block = 4096) {
   split.read_at = read_memory_at;
   split.source = const_cast<Bytes*>(&file);
@@ -43,22 +44,29 @@ Demuxed demux(const Bytes& file, SplitRead split, std::size_t block = 4096) {
       demux_byte_stream(memory_byte_stream(file.data(), file.size(), block), -1, split);
   Demuxed out;
   std::vector<TimeStamp> stamps;
+  std::string stamp_lines;
   for (;;) {
     const long long start = position(stream);
     if (stream.cursor == stream.limit && !refill(stream)) break;
     out.video.insert(out.video.end(), stream.cursor, stream.limit);
+    // The blocks as they come, and the file's bytes read for each: what the analysis reports
+    // where it stops before the end.
+    out.findings += "block " + std::to_string(stream.limit - stream.cursor) + " read " +
+                    std::to_string(container_bytes(stream, -1)) + "\n";
     stream.cursor = stream.limit;
     stamps.clear();
     take_stamps(stream, stamps);
+    // Stamps may come before their block, never after it.
     for (const TimeStamp& stamp : stamps) {
       EXPECT_GE(stamp.offset, start) << "a stamp handed over late";
-      out.findings += stamp_text(stamp);
+      stamp_lines += stamp_text(stamp);
     }
   }
   std::vector<Note> notes;
   stamps.clear();
   take_findings(stream, notes, stamps);
-  for (const TimeStamp& stamp : stamps) out.findings += stamp_text(stamp);
+  for (const TimeStamp& stamp : stamps) stamp_lines += stamp_text(stamp);
+  out.findings += stamp_lines;
   for (const Note& note : notes) {
     out.findings += note.kind + " " + std::to_string(note.offset) + " " + note.text + "\n";
   }

@@ -418,38 +418,49 @@ bool TransportStream::step() {
   if (segments != nullptr && hand_on_segment(*this)) return true;
   ByteStream& input = file;
   const std::ptrdiff_t size = packet_size;
-  do {
-    const unsigned char* header = input.cursor + prefix;
-    // Here too the checks hold: no error indicator, no scrambling, the next counter, and no
-    // discontinuity_indicator; any other packet goes the whole way.
-    if (carried == 0 && input.limit - input.cursor >= size && video.started &&
-        pes == PesState::payload && pes_skip == 0 && header[0] == transport_sync_byte &&
-        (header[1] & (transport_error_bit | unit_start_bit)) == 0 &&
-        pid_at(header + 1) == video_pid &&
-        (header[3] & (scrambling_bits | payload_bit | continuity_counter_bits)) ==
-            video_fourth_byte &&
-        !discontinuity_indicator(header)) [[likely]] {
-      // The counter's record is brought up to date from this byte when a packet goes the whole
-      // way: one store here.
-      video_fourth_byte = payload_bit | ((header[3] + 1) & continuity_counter_bits);
-      const int control = header[3] >> 4 & 0x3;
-      const int at = (control & 0x2) != 0 ? 5 + header[4] : 4;
-      unsigned char* const to = video.bytes + video.size;
-      if (control == 0x1) [[likely]] {
-        // No adaptation field: a copy of known size, which the compiler makes a few moves.
-        std::memcpy(to, header + 4, transport_packet_bytes - 4);
-        video.size += transport_packet_bytes - 4;
-      } else if ((control & 0x1) != 0 && at < transport_packet_bytes) {
-        std::memcpy(to, header + at, static_cast<std::size_t>(transport_packet_bytes - at));
-        video.size += static_cast<std::size_t>(transport_packet_bytes - at);
+  for (;;) {
+    do {
+      const unsigned char* header = input.cursor + prefix;
+      // Here too the checks hold: no error indicator, no scrambling, the next counter, and no
+      // discontinuity_indicator; any other packet goes the whole way.
+      if (carried == 0 && input.limit - input.cursor >= size && video.started &&
+          pes == PesState::payload && pes_skip == 0 && header[0] == transport_sync_byte &&
+          (header[1] & (transport_error_bit | unit_start_bit)) == 0 &&
+          pid_at(header + 1) == video_pid &&
+          (header[3] & (scrambling_bits | payload_bit | continuity_counter_bits)) ==
+              video_fourth_byte &&
+          !discontinuity_indicator(header)) [[likely]] {
+        // The counter's record is brought up to date from this byte when a packet goes the whole
+        // way: one store here.
+        video_fourth_byte = payload_bit | ((header[3] + 1) & continuity_counter_bits);
+        const int control = header[3] >> 4 & 0x3;
+        const int at = (control & 0x2) != 0 ? 5 + header[4] : 4;
+        unsigned char* const to = video.bytes + video.size;
+        if (control == 0x1) [[likely]] {
+          // No adaptation field: a copy of known size, which the compiler makes a few moves.
+          std::memcpy(to, header + 4, transport_packet_bytes - 4);
+          video.size += transport_packet_bytes - 4;
+        } else if ((control & 0x1) != 0 && at < transport_packet_bytes) {
+          std::memcpy(to, header + at, static_cast<std::size_t>(transport_packet_bytes - at));
+          video.size += static_cast<std::size_t>(transport_packet_bytes - at);
+        }
+        input.cursor += size;
+      } else if (!take_packet(*this)) {
+        return false;
       }
-      input.cursor += size;
-    } else if (!take_packet(*this)) {
-      return false;
+    } while (room_left(video) >= transport_packet_bytes && carried == 0 &&
+             input.limit - input.cursor >= size && position(input) < stop_at);
+    // At the start of a segment read ahead, the step going on: the segment may take it over.
+    if (segments == nullptr || position(input) != stop_at ||
+        room_left(video) < transport_packet_bytes || carried != 0 ||
+        input.limit - input.cursor < size || go_on_in_segment(*this)) {
+      return true;
     }
-  } while (room_left(video) >= transport_packet_bytes && carried == 0 &&
-           input.limit - input.cursor >= size && position(input) < stop_at);
-  return true;
+  }
+}
+
+bool TransportStream::at_block_end() const {
+  return segments != nullptr ? segment_block_end(*this) : file.cursor == file.limit;
 }
 
 TransportStream::TransportStream(const ContainerModule& of, ByteStream&& input,

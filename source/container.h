@@ -193,6 +193,15 @@ struct ContainerReader : ByteSource {
   // Fills `buffer` with video by steps until it is nearly full or the file ends; a file that
   // failed ends the video with its error.
   std::size_t read(unsigned char* buffer, std::size_t size, long long at, std::string& error) final;
+  const unsigned char* lend(std::size_t size, long long at, std::size_t& got) final;
+
+  // For lend: where the block that read would fill from here lies whole in bytes the reader
+  // holds, the steps that fill it counted through them and their first byte, else null.
+  virtual const unsigned char* lend_block() { return nullptr; }
+
+  // Fills the video block by steps until it is nearly full, its file's block is read to its end,
+  // or the file ends.
+  void fill_block();
   const ContainerModule* container() const final { return &module; }
   std::optional<long long> container_input_bytes() const final { return position(file); }
 

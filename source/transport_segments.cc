@@ -19,6 +19,10 @@ namespace {
 // About 1 MiB of packets a segment, read in pieces that stay in the processor's cache.
 constexpr long long default_segment_bytes = 1LL << 20;
 constexpr std::size_t piece_bytes = std::size_t{128} << 10;
+// The most segments read ahead at once, whatever the threads.
+constexpr int most_segments_in_flight = 16;
+// Slots freed in the ring for each thread woken to read into them.
+constexpr long long wake_every = 4;
 
 // Reads [at, end) of the file for a segment's reader; nothing past the segment's end.
 class SegmentSource final : public ByteSource {
@@ -157,7 +161,8 @@ struct TransportSegments {
   std::unique_ptr<TransportStream> model;  // the tables every segment's reader starts from
   std::vector<Segment> ring;
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable room;   // the threads wait here for a slot to read a segment into
+  std::condition_variable ready;  // the file's reader waits here for its next segment
   long long next_to_read = 0;
   long long next_to_take = 0;
   bool stopping = false;
@@ -167,6 +172,7 @@ struct TransportSegments {
   // packets, where the steps stand in the file, and the file's block that the reader's own
   // reading would stand in there, none of which it reads.
   bool taking = false;
+  bool lending = false;  // the steps count the video, which the stream reads where it lies
   long long packet = 0;
   long long at = 0;
   long long block_start = 0;
@@ -180,7 +186,7 @@ struct TransportSegments {
       std::lock_guard<std::mutex> lock(mutex);
       stopping = true;
     }
-    changed.notify_all();
+    room.notify_all();
     for (std::thread& thread : threads) thread.join();
   }
 };
@@ -260,7 +266,7 @@ void read_segment(TransportSegments& segments, Worker& worker, long long index) 
     std::lock_guard<std::mutex> lock(segments.mutex);
     segment.ready = true;
   }
-  segments.changed.notify_all();
+  segments.ready.notify_one();
 }
 
 // True when a slot of the ring is free for the next segment to read.
@@ -284,6 +290,8 @@ void make_worker(const TransportStream& ts, const SplitRead& split, Worker& work
   start.packet_bytes = ts.packet_size;
   start.program = ts.wanted;
   worker.reader = std::make_unique<TransportStream>(ts.module, std::move(file), start);
+  // Its video goes to the segments' buffers: it is the source of no stream.
+  std::vector<unsigned char>().swap(worker.reader->block);
 }
 
 void work(TransportSegments& segments, Worker& worker) {
@@ -291,7 +299,7 @@ void work(TransportSegments& segments, Worker& worker) {
     long long index;
     {
       std::unique_lock<std::mutex> lock(segments.mutex);
-      segments.changed.wait(lock, [&] { return segments.stopping || room_to_read(segments); });
+      segments.room.wait(lock, [&] { return segments.stopping || room_to_read(segments); });
       if (segments.stopping) return;
       index = segments.next_to_read++;
     }
@@ -314,6 +322,7 @@ void start_segments(TransportStream& ts) {
   }
   segments.model = std::make_unique<TransportStream>(ts.module, ByteStream{}, ContainerStart{});
   TransportStream& model = *segments.model;
+  std::vector<unsigned char>().swap(model.block);
   model.choice = ts.choice;
   model.chosen = ts.chosen;
   model.video_pid = ts.video_pid;
@@ -323,9 +332,10 @@ void start_segments(TransportStream& ts) {
     model.programs[k].pmt_checked = ts.programs[k].pmt_checked;
   }
   model.pat_checked = ts.pat_checked;
-  const int threads = std::clamp(segments.split.threads, 1, 64);
-  // Two segments in flight a thread: the ring moves on only as the file's reader takes them.
-  segments.ring.resize(static_cast<std::size_t>(2 * threads));
+  const int threads = std::clamp(segments.split.threads, 1, most_segments_in_flight / 2);
+  // Two segments in flight a thread, the ring moving on only as the file's reader takes them;
+  // their video, a segment's each, bounds the memory.
+  segments.ring.resize(static_cast<std::size_t>(std::min(2 * threads, most_segments_in_flight)));
   make_worker(ts, segments.split, segments.own);
   for (int i = 1; i < threads; ++i) {
     try {
@@ -352,18 +362,23 @@ Segment& wait_for(TransportSegments& segments, long long index) {
       read_segment(segments, segments.own, mine);
       continue;
     }
-    segments.changed.wait(lock, [&] { return segment.ready; });
+    segments.ready.wait(lock, [&] { return segment.ready; });
   }
 }
 
 // Frees the slot of the segment taken last.
 void release(TransportSegments& segments) {
+  long long free = 0;
   {
     std::lock_guard<std::mutex> lock(segments.mutex);
     segments.slot(segments.next_to_take).ready = false;
     ++segments.next_to_take;
+    free = segments.next_to_take + static_cast<long long>(segments.ring.size()) -
+           segments.next_to_read;
   }
-  segments.changed.notify_all();
+  // A thread woken reads while there is room: waking one for every few slots freed spares this
+  // thread most of the wake-ups, and the ring still holds segments read ahead meanwhile.
+  if (free % wake_every == 0) segments.room.notify_one();
 }
 
 // True when the reader, at the segment's start, stands where the segment's reader assumed.
@@ -505,8 +520,10 @@ StepGoes step_through_segments(TransportStream& ts, bool starting) {
     const long long in_block = (segments.block_end - segment.start) / size;
     const long long last = std::max(first + 1, std::min({full, in_block, packets}));
     const long long after = segment.ends[static_cast<std::size_t>(last - 1)];
-    std::memcpy(ts.video.bytes + ts.video.size, segment.video.data() + before,
-                static_cast<std::size_t>(after - before));
+    if (!segments.lending) {
+      std::memcpy(ts.video.bytes + ts.video.size, segment.video.data() + before,
+                  static_cast<std::size_t>(after - before));
+    }
     ts.video.size += static_cast<std::size_t>(after - before);
     segments.packet = last;
     segments.at = segment.start + last * size;
@@ -575,6 +592,27 @@ bool go_on_in_segment(TransportStream& ts) {
   TransportSegments& segments = *ts.segments;
   if (!begin_segments(ts, segments, position(ts.file))) return false;
   return step_through_segments(ts, false) == StepGoes::done;
+}
+
+const unsigned char* lend_segment_block(TransportStream& ts) {
+  TransportSegments& segments = *ts.segments;
+  if (!segments.taking) return nullptr;
+  const Segment& segment = segments.slot(segments.next_to_take);
+  const std::vector<std::uint32_t>& ends = segment.ends;
+  const auto first = static_cast<std::size_t>(segments.packet);
+  if (first >= ends.size()) return nullptr;
+  // The block is full before the segment's last packet: its steps never reach the next.
+  const std::uint32_t before = first == 0 ? 0 : ends[first - 1];
+  const long long most = static_cast<long long>(ts.video.capacity) - 4 - transport_packet_bytes +
+                         static_cast<long long>(before);
+  const auto full = std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(first), ends.end(),
+                                     static_cast<std::uint32_t>(most)) -
+                    ends.begin();
+  if (full + 1 >= static_cast<std::ptrdiff_t>(ends.size())) return nullptr;
+  segments.lending = true;
+  ts.fill_block();
+  segments.lending = false;
+  return segment.video.data() + before;
 }
 
 bool segment_block_end(const TransportStream& ts) {

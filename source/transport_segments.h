@@ -40,6 +40,10 @@ bool go_on_in_segment(TransportStream& ts);
 // reader's own reading or, going through segments, the one it would stand in.
 bool segment_block_end(const TransportStream& ts);
 
+// For lend_block: where the steps go through a segment that holds the whole block they fill
+// from here, those steps counted and the block's first byte in the segment; else null.
+const unsigned char* lend_segment_block(TransportStream& ts);
+
 // In a segment's reader, before the checks of a packet on a PID: the first packet of each
 // checked PID sets that PID's counter to the one just before its own, noted in ts.entry.
 void guess_continuity(TransportStream& ts, const unsigned char* header, int pid);

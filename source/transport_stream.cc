@@ -459,6 +459,10 @@ bool TransportStream::step() {
   }
 }
 
+const unsigned char* TransportStream::lend_block() {
+  return segments != nullptr ? lend_segment_block(*this) : nullptr;
+}
+
 bool TransportStream::at_block_end() const {
   return segments != nullptr ? segment_block_end(*this) : file.cursor == file.limit;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -96,6 +97,8 @@ enum class Choice {
 struct TransportStream final : ContainerReader {
   TransportStream(const ContainerModule& of, ByteStream&& input, const ContainerStart& start);
   bool step() override;
+  // A step of a segment's reader: as step, the video after each packet noted in packet_ends.
+  bool step_recording();
   std::optional<int> program_number() const override {
     if (choice != Choice::chosen) return std::nullopt;
     return programs[chosen].number;
@@ -137,6 +140,9 @@ struct TransportStream final : ContainerReader {
   long long stop_at = LLONG_MAX;
   // A segment's own reader, on another thread: where it notes the counters it takes on trust.
   SegmentEntry* entry = nullptr;
+  std::uint32_t* packet_ends = nullptr;  // room for packet_room packets
+  std::size_t packet_room = 0;
+  std::size_t packets_read = 0;
   void end_notes() override { end_sync(notes, sync); }
   bool at_block_end() const override;
   const unsigned char* lend_block() override;

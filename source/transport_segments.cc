@@ -241,20 +241,20 @@ void read_segment(TransportSegments& segments, Worker& worker, long long index) 
   segment.end = segment.start + segments.segment_bytes;
   begin_segment(segments, worker, segment);
   TransportStream& reader = *worker.reader;
-  // One packet a step, so that the video after each is known: the file's reader hands it on in
-  // the blocks that its own steps would fill.
-  segment.ends.clear();
-  for (;;) {
-    reader.stop_at = position(reader.file) + reader.packet_size;
-    if (!reader.step()) break;
-    segment.ends.push_back(static_cast<std::uint32_t>(reader.video.size));
-  }
+  // The video after each packet noted, as the file's reader hands it on in the blocks that its
+  // own steps would fill.
   const auto packets = static_cast<std::size_t>((segment.end - segment.start) / reader.packet_size);
+  segment.ends.resize(packets);
+  reader.packet_ends = segment.ends.data();
+  reader.packet_room = packets;
+  reader.packets_read = 0;
+  while (room_left(reader.video) >= largest_packet_bytes && reader.step_recording()) {
+  }
   segment.stamps.swap(reader.stamps);
   segment.notes = std::move(reader.notes);
   // A wrong sync byte moves the packets off the segment's grid: the file's reader reads there.
   const Program& program = reader.programs[reader.chosen];
-  segment.usable = position(reader.file) == segment.end && segment.ends.size() == packets &&
+  segment.usable = position(reader.file) == segment.end && reader.packets_read == packets &&
                    reader.file.read_error.empty() &&
                    reader.carried == 0 && reader.sync.state == SyncState::in_sync &&
                    reader.sync.bad_at == 0 && !reader.pat.active &&

@@ -408,31 +408,35 @@ bool take_packet(TransportStream& ts) {
   return ts.choice != Choice::missing;
 }
 
-}  // namespace
-
-bool TransportStream::step() {
+// The steps of the reader, and of a segment's reader, which notes the video after each packet
+// (`record`).
+template <bool record>
+bool step_packets(TransportStream& ts) {
   // The whole packets that the block holds, while the video block has room for their payload:
   // one call for many packets. A packet that only continues the video's payload, the most
   // common by far, is copied on the spot; any other goes the whole way. A PES packet's payload
   // is only ever reached on the video's PID, once the program is chosen.
-  if (segments != nullptr && hand_on_segment(*this)) return true;
-  ByteStream& input = file;
-  const std::ptrdiff_t size = packet_size;
+  if constexpr (!record) {
+    if (ts.segments != nullptr && hand_on_segment(ts)) return true;
+  }
+  ByteStream& input = ts.file;
+  VideoBlock& video = ts.video;
+  const std::ptrdiff_t size = ts.packet_size;
   for (;;) {
     do {
-      const unsigned char* header = input.cursor + prefix;
+      const unsigned char* header = input.cursor + ts.prefix;
       // Here too the checks hold: no error indicator, no scrambling, the next counter, and no
       // discontinuity_indicator; any other packet goes the whole way.
-      if (carried == 0 && input.limit - input.cursor >= size && video.started &&
-          pes == PesState::payload && pes_skip == 0 && header[0] == transport_sync_byte &&
+      if (ts.carried == 0 && input.limit - input.cursor >= size && video.started &&
+          ts.pes == PesState::payload && ts.pes_skip == 0 && header[0] == transport_sync_byte &&
           (header[1] & (transport_error_bit | unit_start_bit)) == 0 &&
-          pid_at(header + 1) == video_pid &&
+          pid_at(header + 1) == ts.video_pid &&
           (header[3] & (scrambling_bits | payload_bit | continuity_counter_bits)) ==
-              video_fourth_byte &&
+              ts.video_fourth_byte &&
           !discontinuity_indicator(header)) [[likely]] {
         // The counter's record is brought up to date from this byte when a packet goes the whole
         // way: one store here.
-        video_fourth_byte = payload_bit | ((header[3] + 1) & continuity_counter_bits);
+        ts.video_fourth_byte = payload_bit | ((header[3] + 1) & continuity_counter_bits);
         const int control = header[3] >> 4 & 0x3;
         const int at = (control & 0x2) != 0 ? 5 + header[4] : 4;
         unsigned char* const to = video.bytes + video.size;
@@ -445,19 +449,32 @@ bool TransportStream::step() {
           video.size += static_cast<std::size_t>(transport_packet_bytes - at);
         }
         input.cursor += size;
-      } else if (!take_packet(*this)) {
+      } else if (!take_packet(ts)) {
         return false;
       }
-    } while (room_left(video) >= transport_packet_bytes && carried == 0 &&
-             input.limit - input.cursor >= size && position(input) < stop_at);
+      if constexpr (record) {
+        if (ts.packets_read < ts.packet_room) {
+          ts.packet_ends[ts.packets_read] = static_cast<std::uint32_t>(video.size);
+        }
+        ++ts.packets_read;
+      }
+    } while (room_left(video) >= transport_packet_bytes && ts.carried == 0 &&
+             input.limit - input.cursor >= size && position(input) < ts.stop_at);
+    if constexpr (record) return true;
     // At the start of a segment read ahead, the step going on: the segment may take it over.
-    if (segments == nullptr || position(input) != stop_at ||
-        room_left(video) < transport_packet_bytes || carried != 0 ||
-        input.limit - input.cursor < size || go_on_in_segment(*this)) {
+    if (ts.segments == nullptr || position(input) != ts.stop_at ||
+        room_left(video) < transport_packet_bytes || ts.carried != 0 ||
+        input.limit - input.cursor < size || go_on_in_segment(ts)) {
       return true;
     }
   }
 }
+
+}  // namespace
+
+bool TransportStream::step() { return step_packets<false>(*this); }
+
+bool TransportStream::step_recording() { return step_packets<true>(*this); }
 
 const unsigned char* TransportStream::lend_block() {
   return segments != nullptr ? lend_segment_block(*this) : nullptr;

@@ -409,15 +409,15 @@ bool take_packet(TransportStream& ts) {
 }
 
 // The steps of the reader, and of a segment's reader, which notes the video after each packet
-// (`record`).
-template <bool record>
+// (`record`); a reader whose file is read ahead in segments (`split`) stops at each one's start.
+template <bool record, bool split>
 bool step_packets(TransportStream& ts) {
   // The whole packets that the block holds, while the video block has room for their payload:
   // one call for many packets. A packet that only continues the video's payload, the most
   // common by far, is copied on the spot; any other goes the whole way. A PES packet's payload
   // is only ever reached on the video's PID, once the program is chosen.
-  if constexpr (!record) {
-    if (ts.segments != nullptr && hand_on_segment(ts)) return true;
+  if constexpr (split) {
+    if (hand_on_segment(ts)) return true;
   }
   ByteStream& input = ts.file;
   VideoBlock& video = ts.video;
@@ -459,10 +459,10 @@ bool step_packets(TransportStream& ts) {
         ++ts.packets_read;
       }
     } while (room_left(video) >= transport_packet_bytes && ts.carried == 0 &&
-             input.limit - input.cursor >= size && position(input) < ts.stop_at);
-    if constexpr (record) return true;
+             input.limit - input.cursor >= size && (!split || position(input) < ts.stop_at));
+    if constexpr (!split) return true;
     // At the start of a segment read ahead, the step going on: the segment may take it over.
-    if (ts.segments == nullptr || position(input) != ts.stop_at ||
+    if (position(input) != ts.stop_at ||
         room_left(video) < transport_packet_bytes || ts.carried != 0 ||
         input.limit - input.cursor < size || go_on_in_segment(ts)) {
       return true;
@@ -472,9 +472,11 @@ bool step_packets(TransportStream& ts) {
 
 }  // namespace
 
-bool TransportStream::step() { return step_packets<false>(*this); }
+bool TransportStream::step() {
+  return segments != nullptr ? step_packets<false, true>(*this) : step_packets<false, false>(*this);
+}
 
-bool TransportStream::step_recording() { return step_packets<true>(*this); }
+bool TransportStream::step_recording() { return step_packets<true, false>(*this); }
 
 const unsigned char* TransportStream::lend_block() {
   return segments != nullptr ? lend_segment_block(*this) : nullptr;

@@ -135,8 +135,21 @@ void process_file(const FileArgument& file, ReportWriter& writer, const RunSetti
     report_failure(*file_writer, argument, FileEnd::cannot_open);
     return;
   }
-  // With --demux the analysis reads the video inside a container, whose reader reads the file.
-  if (run.demux) stream = demux_byte_stream(std::move(stream), run.program);
+  // With --demux the analysis reads the video inside a container, whose reader reads the file,
+  // a large regular file read ahead in segments by the scan's threads as plan_for would split
+  // it.
+  if (run.demux) {
+    SplitRead split;
+    InputFile* const input = regular_file(stream);
+    if (run.report_level != 1 && run.threads > 1 && sink.capture == nullptr && input != nullptr &&
+        input_size(*input) >= split_read_min_bytes) {
+      split.threads = run.threads;
+      split.read_at = read_file_at;
+      split.source = input;
+      split.size = input_size(*input);
+    }
+    stream = demux_byte_stream(std::move(stream), run.program, split);
+  }
   analyze_input(argument, stream, *file_writer, run, sink);
   close_byte_stream(stream);
   check_output(sink);

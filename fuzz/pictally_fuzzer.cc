@@ -78,6 +78,39 @@ long long read_memory(void* source, unsigned char* buffer, std::size_t size, lon
   return static_cast<long long>(got);
 }
 
+// Stops the fuzzer unless the two results of the same bytes, on one thread and on several,
+// count the same.
+void expect_same_result(const FileResult& one, const FileResult& many) {
+  if (one.notes.size() != many.notes.size()) __builtin_trap();
+  for (std::size_t i = 0; i < one.notes.size(); ++i) {
+    const Note& a = one.notes[i];
+    const Note& b = many.notes[i];
+    if (a.kind != b.kind || a.picture != b.picture || a.offset != b.offset || a.text != b.text) {
+      __builtin_trap();
+    }
+  }
+  for (int t = 0; t < 3; ++t) {
+    if (one.stream_stats.type_stats[t].pictures != many.stream_stats.type_stats[t].pictures ||
+        one.stream_stats.type_stats[t].bytes != many.stream_stats.type_stats[t].bytes) {
+      __builtin_trap();
+    }
+  }
+  if (one.stream_stats.total_pictures != many.stream_stats.total_pictures ||
+      one.stream_stats.pattern_index != many.stream_stats.pattern_index ||
+      one.stream_stats.pattern_recurs != many.stream_stats.pattern_recurs ||
+      one.file_bytes != many.file_bytes || one.end != many.end ||
+      one.facts.gops != many.facts.gops || one.facts.closed_gops != many.facts.closed_gops ||
+      one.facts.mpeg != many.facts.mpeg ||
+      one.facts.sequence_headers != many.facts.sequence_headers ||
+      bit_rate(one.facts) != bit_rate(many.facts) || one.width != many.width ||
+      one.height != many.height) {
+    __builtin_trap();
+  }
+  if (one.container_bytes != many.container_bytes || one.program != many.program) {
+    __builtin_trap();
+  }
+}
+
 // The scan over threads in segments of a few bytes must count what the one-thread scan counts;
 // anything else stops the fuzzer.
 void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size_t segment) {
@@ -108,31 +141,30 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   analyze_file(many, stream, unwatched, plan);
   // The same notes: the one-thread scan keeps the last picture's bytes, the threads read them
   // again.
-  if (one.notes.size() != many.notes.size()) __builtin_trap();
-  for (std::size_t i = 0; i < one.notes.size(); ++i) {
-    const Note& a = one.notes[i];
-    const Note& b = many.notes[i];
-    if (a.kind != b.kind || a.picture != b.picture || a.offset != b.offset || a.text != b.text) {
-      __builtin_trap();
+  expect_same_result(one, many);
+}
+
+// A transport stream read ahead in segments of a few packets by threads must give what one
+// thread gives.
+void compare_split_demux(const std::uint8_t* data, std::size_t size, long long segment) {
+  FileResult results[2];
+  for (int k = 0; k < 2; ++k) {
+    Memory memory{data, size};
+    SplitRead split;
+    if (k == 1) {
+      split.threads = 3;
+      split.segment_bytes = segment;
+      split.read_at = read_memory;
+      split.source = &memory;
+      split.size = static_cast<long long>(size);
     }
+    ByteStream video = demux_byte_stream(memory_byte_stream(data, size, 1000), -1, split);
+    skip_to_prefix(video);
+    if (read_byte(video) != sequence_header_code) return;
+    results[k].level = 3;
+    analyze_file(results[k], video, unwatched, ScanPlan{});
   }
-  for (int t = 0; t < 3; ++t) {
-    if (one.stream_stats.type_stats[t].pictures != many.stream_stats.type_stats[t].pictures ||
-        one.stream_stats.type_stats[t].bytes != many.stream_stats.type_stats[t].bytes) {
-      __builtin_trap();
-    }
-  }
-  if (one.stream_stats.total_pictures != many.stream_stats.total_pictures ||
-      one.stream_stats.pattern_index != many.stream_stats.pattern_index ||
-      one.stream_stats.pattern_recurs != many.stream_stats.pattern_recurs ||
-      one.file_bytes != many.file_bytes || one.end != many.end ||
-      one.facts.gops != many.facts.gops || one.facts.closed_gops != many.facts.closed_gops ||
-      one.facts.mpeg != many.facts.mpeg ||
-      one.facts.sequence_headers != many.facts.sequence_headers ||
-      bit_rate(one.facts) != bit_rate(many.facts) || one.width != many.width ||
-      one.height != many.height) {
-    __builtin_trap();
-  }
+  expect_same_result(results[0], results[1]);
 }
 
 }  // namespace
@@ -176,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   demux_bytes(data, size, size < 2048 ? size : 1 + size / 3);
   demux_bytes(data, size, 1000);
   compare_parallel_scan(data, size, size == 0 ? 4 : 4 + data[size - 1] % 61);
+  compare_split_demux(data, size, size == 0 ? 1 : 1 + data[size / 2] % 2000);
   std::fflush(stdout);
   return 0;
 }

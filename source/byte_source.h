@@ -37,6 +37,17 @@ class ByteSource {
   virtual std::size_t read(unsigned char* buffer, std::size_t size, long long at,
                            std::string& error) = 0;
 
+  // A block of the source's bytes from stream position `at` on, as read would fill one of up to
+  // `size` bytes, where the source holds it already: its first byte, with its length in `got`;
+  // null where the source has none to lend, and read is asked instead. The bytes stay as they
+  // are until the next block is asked for.
+  virtual const unsigned char* lend(std::size_t size, long long at, std::size_t& got) {
+    (void)size;
+    (void)at;
+    got = 0;
+    return nullptr;
+  }
+
   // The regular file that the source reads at offsets, which other threads may read at offsets
   // as well; null for anything else (a pipe, memory, a container's video).
   virtual InputFile* regular_file() { return nullptr; }

@@ -150,15 +150,22 @@ void seek_byte_stream(ByteStream& stream, long long at) {
 bool refill(ByteStream& stream) {
   stream.block_start += stream.limit - stream.block;
   std::size_t got = 0;
+  const unsigned char* block = stream.buffer;
   if (!stream.at_end && stream.source != nullptr) {
-    got = stream.source->read(stream.buffer, stream.block_size, stream.block_start,
-                              stream.read_error);
+    // A block the source holds already is handed out where it stands, not copied.
+    const unsigned char* const lent = stream.source->lend(stream.block_size, stream.block_start, got);
+    if (lent != nullptr) {
+      block = lent;
+    } else {
+      got = stream.source->read(stream.buffer, stream.block_size, stream.block_start,
+                                stream.read_error);
+    }
   }
   // Only a read that returns nothing, or fails, ends the input: a short read of a pipe or of a
   // file that is still being written is followed by another.
   if (got == 0) stream.at_end = true;
-  stream.block = stream.cursor = stream.buffer;
-  stream.limit = stream.buffer + got;
+  stream.block = stream.cursor = block;
+  stream.limit = block + got;
   return got != 0;
 }
 

@@ -79,9 +79,10 @@ const char* container_name(ContainerKind kind) {
   return container_modules.back().name;
 }
 
-ByteStream demux_byte_stream(ByteStream&& file, int program) {
+ByteStream demux_byte_stream(ByteStream&& file, int program, const SplitRead& split) {
   Detection found = detect_container(file);
   found.start.program = program;
+  found.start.split = split;
   if (program >= 0 && found.module->kind != ContainerKind::transport) {
     auto missing = std::make_unique<MissingProgram>(*found.module, std::move(file));
     unsigned char* const buffer = &missing->none;
@@ -208,6 +209,18 @@ bool pass_on_owed(VideoBlock& video) {
 ContainerReader::ContainerReader(const ContainerModule& of, ByteStream&& input)
     : module(of), file(std::move(input)), block(file_block_size) {}
 
+const unsigned char* ContainerReader::lend(std::size_t size, long long at, std::size_t& got) {
+  got = 0;
+  if (ended || owes(video)) return nullptr;
+  video.bytes = nullptr;
+  video.size = 0;
+  video_at = at;
+  video.capacity = size;
+  const unsigned char* const lent = lend_block();
+  if (lent != nullptr) got = video.size;
+  return lent;
+}
+
 std::size_t ContainerReader::read(unsigned char* buffer, std::size_t size, long long at,
                                   std::string& error) {
   video.bytes = buffer;
@@ -216,16 +229,20 @@ std::size_t ContainerReader::read(unsigned char* buffer, std::size_t size, long 
   video.capacity = size;
   // What the zero bytes before the first sequence-header code left over comes first.
   if (owes(video) && !pass_on_owed(video)) return video.size;
+  fill_block();
+  if (ended && !owes(video)) error = file.read_error;
+  return video.size;
+}
+
+void ContainerReader::fill_block() {
   // A step passes on at most one transport packet or one block's worth of PES payload, which
   // room_left bounds; stopping with a packet's room left keeps every step inside the block.
   while (!ended && room_left(video) >= largest_packet_bytes) {
     if (!step()) ended = true;
     // The letters stay live on a pipe: what is there goes on before the file is read again.
-    if (video.size != 0 && file.cursor == file.limit) break;
+    if (video.size != 0 && at_block_end()) break;
     if (owes(video) && !pass_on_owed(video)) break;
   }
-  if (ended && !owes(video)) error = file.read_error;
-  return video.size;
 }
 
 void ContainerReader::take_stamps(std::vector<TimeStamp>& into) {

@@ -42,11 +42,27 @@ struct ProbeResult {
   int packet_bytes = 0;     // a transport stream's: 188, 192 or 204
 };
 
+// How a container's file may be read ahead in segments by other threads: `threads` of them
+// (1: none), reading the file at offsets through `read_at` (the bytes read, 0 at the end, -1 when
+// the read failed, with the message in `error`), the file `size` bytes long when it was opened.
+struct SplitRead {
+  int threads = 1;
+  long long segment_bytes = 0;  // 0 for about 1 MiB; a whole number of packets either way
+  long long (*read_at)(void* source, unsigned char* buffer, std::size_t size, long long offset,
+                       std::string& error) = nullptr;
+  void* source = nullptr;
+  long long size = 0;
+};
+
+// Files smaller than this are read on one thread.
+constexpr long long split_read_min_bytes = 8LL << 20;
+
 // Where --demux found a container in its file, and how it is laid out.
 struct ContainerStart {
   long long at = 0;      // the file's offset where the reader starts
   int packet_bytes = 0;  // a transport stream's: 188, 192 or 204
   int program = -1;      // the program_number that --program asked for; -1 for the first
+  SplitRead split;
 };
 
 // A kind of container as --demux knows it.
@@ -87,7 +103,9 @@ Detection detect_container(ByteStream& input);
 // whose reader reads the file; a file of no container read as it is. Positions count the bytes
 // of the video. `program`, unless -1, is the program_number of the transport stream's program
 // to read; a file that is no transport stream then holds no such program.
-ByteStream demux_byte_stream(ByteStream&& file, int program = -1);
+// `split`, where it has threads, lets a transport stream's reader have its file read ahead in
+// segments by other threads, with the same result.
+ByteStream demux_byte_stream(ByteStream&& file, int program = -1, const SplitRead& split = {});
 
 // With --demux, the ContainerKind that the stream's bytes come out of, as a file's result holds
 // it; -1 for a stream opened without --demux.
@@ -175,6 +193,15 @@ struct ContainerReader : ByteSource {
   // Fills `buffer` with video by steps until it is nearly full or the file ends; a file that
   // failed ends the video with its error.
   std::size_t read(unsigned char* buffer, std::size_t size, long long at, std::string& error) final;
+  const unsigned char* lend(std::size_t size, long long at, std::size_t& got) final;
+
+  // For lend: where the block that read would fill from here lies whole in bytes the reader
+  // holds, the steps that fill it counted through them and their first byte, else null.
+  virtual const unsigned char* lend_block() { return nullptr; }
+
+  // Fills the video block by steps until it is nearly full, its file's block is read to its end,
+  // or the file ends.
+  void fill_block();
   const ContainerModule* container() const final { return &module; }
   std::optional<long long> container_input_bytes() const final { return position(file); }
 
@@ -183,6 +210,10 @@ struct ContainerReader : ByteSource {
 
   // A step's notes found at the end of the file, before they are handed over.
   virtual void end_notes() {}
+
+  // True when the steps have read the file's block to its end, where a block of video is handed
+  // on; a reader whose steps stand in bytes read ahead elsewhere says where its block would end.
+  virtual bool at_block_end() const { return file.cursor == file.limit; }
 
   // One step: reads some of the file and passes on what it holds of the video, within
   // largest_packet_bytes of room. Returns false at the end of the file.

@@ -9,126 +9,14 @@
 
 #include "scan/code_values.h"
 #include "source/container.h"
+#include "source/transport_reader.h"
+#include "source/transport_segments.h"
 #include "source/packet_checks.h"
 #include "source/table_section.h"
 #include "source/time_stamps.h"
 
 namespace {
 
-constexpr int pat_pid = 0x0000;
-constexpr int pat_table_id = 0x00;
-constexpr int pmt_table_id = 0x02;
-constexpr int mpeg1_video_type = 0x01;
-constexpr int mpeg2_video_type = 0x02;
-constexpr int private_pes_type = 0x06;  // PES packets of private data, or ffmpeg's MPEG-1 video
-constexpr int first_video_id = 0xE0;
-constexpr int last_video_id = 0xEF;
-constexpr int most_private_streams = 8;  // of one program, looked at for MPEG video
-
-// transport_packet's second byte: transport_error_indicator and payload_unit_start_indicator;
-// its fourth: transport_scrambling_control, then the payload bit of adaptation_field_control.
-constexpr int transport_error_bit = 0x80;
-constexpr int unit_start_bit = 0x40;
-constexpr int scrambling_bits = 0xC0;
-constexpr int payload_bit = 0x10;
-
-// A 13-bit PID from two bytes, the first's three high bits passed over: a packet header's, or
-// a PAT's or PMT's entry.
-int pid_at(const unsigned char* bytes) {
-  return (bytes[0] & 0x1F) << 8 | bytes[1];
-}
-
-// A PES header: 9 bytes, then its header data, of which a PTS (5 bytes) and DTS (5) come first.
-constexpr int pes_header_bytes = 9;
-constexpr int pes_stamp_bytes = 10;
-
-// Once this much of the file has been read, the video's program is chosen without the PMTs
-// still missing; a video PID known within it is read again from the file's first packet.
-constexpr long long choice_reach_bytes = 16LL << 20;
-
-// How far the PES packet of the video's current unit has been read.
-enum class PesState {
-  waiting,  // for a unit start: what came since the last one was no PES packet
-  header,   // in the 9 bytes of its header
-  payload,  // past them: its header data still to pass over, then video
-};
-
-// What a program's PMT has told of its video.
-enum class ProgramVideo {
-  unseen,   // no PMT in force read yet
-  none,     // its PMT lists no video stream
-  maybe,    // no stream of type 0x01 or 0x02, but private streams whose first PES packet tells
-  video,    // video_pid is its first video stream
-};
-
-// A program of the PAT, and what its PMT told.
-struct Program {
-  int number = 0;
-  int pmt_pid = 0;
-  ProgramVideo video = ProgramVideo::unseen;
-  int video_pid = 0;  // when video is ProgramVideo::video
-  // The streams of type 0x06 still to be looked at, when video is ProgramVideo::maybe.
-  int private_count = 0;
-  int private_pids[most_private_streams] = {};
-  std::unique_ptr<Section> pmt;  // its PMT being gathered, once its packets come
-  std::vector<unsigned char> pmt_checked;  // the last PMT section whose CRC_32 checked
-  Continuity continuity;         // of its PMT's PID
-  // The length and CRC_32 field of the last PMT in force read, so that the same table, which
-  // comes again many times a second, is not checked and read again.
-  int pmt_total = 0;
-  unsigned char pmt_crc[4] = {};
-};
-
-// Where the choice of the video's program stands.
-enum class Choice {
-  no_pat,   // no PAT in force read yet
-  waiting,  // for the PMT of a program before the first with video
-  chosen,   // the video of programs[chosen] is read
-  missing,  // the PAT lists no program that --program asked for
-};
-
-// The reader of a transport stream: the packets' form, the programs and the choice among them,
-// and where the video's current PES packet stands.
-struct TransportStream final : ContainerReader {
-  TransportStream(const ContainerModule& of, ByteStream&& input, const ContainerStart& start);
-  bool step() override;
-  std::optional<int> program_number() const override {
-    if (choice != Choice::chosen) return std::nullopt;
-    return programs[chosen].number;
-  }
-  bool program_missing() const override {
-    return wanted >= 0 && (choice == Choice::missing || choice == Choice::no_pat);
-  }
-
-  int packet_size = transport_packet_bytes;  // 188, 192 with the prefix, or 204 with parity
-  int prefix = 0;                            // 0 or transport_prefix_bytes
-  long long first_packet = 0;                // the file's offset of the first whole packet
-  int wanted = -1;                           // --program's program_number; -1 for the first
-  Section pat;
-  std::vector<unsigned char> pat_checked;  // the last PAT section whose CRC_32 checked
-  std::vector<Program> programs;  // in the PAT's order
-  Choice choice = Choice::no_pat;
-  std::size_t chosen = 0;       // when choice is Choice::chosen
-  int video_pid = 0;            // the chosen program's video stream
-  bool reach_passed = false;    // choice_reach_bytes of the file have been read
-  PesState pes = PesState::waiting;
-  int pes_header_have = 0;
-  int pes_header_wanted = 0;  // the 9 bytes and those of its stamps; 0 until the 9 are read
-  unsigned char pes_header[pes_header_bytes + pes_stamp_bytes] = {};
-  long long pes_at = 0;  // the file's byte where the packet of its unit start begins
-  int pes_skip = 0;      // header data bytes still to pass over
-  unsigned char packet[largest_packet_bytes] = {};  // a packet that straddles two blocks
-  int carried = 0;                                  // bytes of it kept from a search for sync
-  // The checks: the sync, and the counters of the PAT's and the video's PIDs (a PMT's is its
-  // program's); the fourth byte a video packet must have to go the short way: not scrambled,
-  // with payload, the next counter (-1 until its first packet, and while it cannot).
-  SyncWatch sync;
-  Continuity pat_continuity;
-  Continuity video_continuity;
-  int video_fourth_byte = -1;
-  long long packet_at = 0;  // the file's byte where the packet being read begins
-  void end_notes() override { end_sync(notes, sync); }
-};
 
 // A section just gathered whose CRC_32 fails is noted as CRC_error at the packet that completes
 // it; returns true for one whose CRC checks. A section as `checked`, the last that did, is not
@@ -401,18 +289,12 @@ void follow_pmt(TransportStream& ts, bool unit_start, const unsigned char* paylo
   ts.pes = PesState::waiting;
 }
 
-// The video's counter record brought up to date: the packets that went the short way since the
-// last that went the whole way advanced the counter, which video_fourth_byte alone keeps.
-void settle_video_continuity(TransportStream& ts) {
-  if (ts.video_fourth_byte < 0) return;
-  ts.video_continuity.last = (ts.video_fourth_byte - 1) & continuity_counter_bits;
-  ts.video_continuity.repeated = false;
-}
 
 // The continuity counter of a packet on the checked PIDs (the PAT's, the PMTs' of the programs
 // still looked at, the video's), its transport_error_indicator, and the scrambling bits of the
 // video's.
 void check_packet(TransportStream& ts, const unsigned char* header, int pid) {
+  if (ts.entry != nullptr) guess_continuity(ts, header, pid);
   Continuity* continuity = nullptr;
   const char* what = "video";
   const bool video = ts.choice == Choice::chosen && pid == ts.video_pid;
@@ -526,45 +408,82 @@ bool take_packet(TransportStream& ts) {
   return ts.choice != Choice::missing;
 }
 
-bool TransportStream::step() {
+// The steps of the reader, and of a segment's reader, which notes the video after each packet
+// (`record`); a reader whose file is read ahead in segments (`split`) stops at each one's start.
+template <bool record, bool split>
+bool step_packets(TransportStream& ts) {
   // The whole packets that the block holds, while the video block has room for their payload:
   // one call for many packets. A packet that only continues the video's payload, the most
   // common by far, is copied on the spot; any other goes the whole way. A PES packet's payload
   // is only ever reached on the video's PID, once the program is chosen.
-  ByteStream& input = file;
-  const std::ptrdiff_t size = packet_size;
-  do {
-    const unsigned char* header = input.cursor + prefix;
-    // Here too the checks hold: no error indicator, no scrambling, the next counter, and no
-    // discontinuity_indicator; any other packet goes the whole way.
-    if (carried == 0 && input.limit - input.cursor >= size && video.started &&
-        pes == PesState::payload && pes_skip == 0 && header[0] == transport_sync_byte &&
-        (header[1] & (transport_error_bit | unit_start_bit)) == 0 &&
-        pid_at(header + 1) == video_pid &&
-        (header[3] & (scrambling_bits | payload_bit | continuity_counter_bits)) ==
-            video_fourth_byte &&
-        !discontinuity_indicator(header)) [[likely]] {
-      // The counter's record is brought up to date from this byte when a packet goes the whole
-      // way: one store here.
-      video_fourth_byte = payload_bit | ((header[3] + 1) & continuity_counter_bits);
-      const int control = header[3] >> 4 & 0x3;
-      const int at = (control & 0x2) != 0 ? 5 + header[4] : 4;
-      unsigned char* const to = video.bytes + video.size;
-      if (control == 0x1) [[likely]] {
-        // No adaptation field: a copy of known size, which the compiler makes a few moves.
-        std::memcpy(to, header + 4, transport_packet_bytes - 4);
-        video.size += transport_packet_bytes - 4;
-      } else if ((control & 0x1) != 0 && at < transport_packet_bytes) {
-        std::memcpy(to, header + at, static_cast<std::size_t>(transport_packet_bytes - at));
-        video.size += static_cast<std::size_t>(transport_packet_bytes - at);
+  if constexpr (split) {
+    if (hand_on_segment(ts)) return true;
+  }
+  ByteStream& input = ts.file;
+  VideoBlock& video = ts.video;
+  const std::ptrdiff_t size = ts.packet_size;
+  for (;;) {
+    do {
+      const unsigned char* header = input.cursor + ts.prefix;
+      // Here too the checks hold: no error indicator, no scrambling, the next counter, and no
+      // discontinuity_indicator; any other packet goes the whole way.
+      if (ts.carried == 0 && input.limit - input.cursor >= size && video.started &&
+          ts.pes == PesState::payload && ts.pes_skip == 0 && header[0] == transport_sync_byte &&
+          (header[1] & (transport_error_bit | unit_start_bit)) == 0 &&
+          pid_at(header + 1) == ts.video_pid &&
+          (header[3] & (scrambling_bits | payload_bit | continuity_counter_bits)) ==
+              ts.video_fourth_byte &&
+          !discontinuity_indicator(header)) [[likely]] {
+        // The counter's record is brought up to date from this byte when a packet goes the whole
+        // way: one store here.
+        ts.video_fourth_byte = payload_bit | ((header[3] + 1) & continuity_counter_bits);
+        const int control = header[3] >> 4 & 0x3;
+        const int at = (control & 0x2) != 0 ? 5 + header[4] : 4;
+        unsigned char* const to = video.bytes + video.size;
+        if (control == 0x1) [[likely]] {
+          // No adaptation field: a copy of known size, which the compiler makes a few moves.
+          std::memcpy(to, header + 4, transport_packet_bytes - 4);
+          video.size += transport_packet_bytes - 4;
+        } else if ((control & 0x1) != 0 && at < transport_packet_bytes) {
+          std::memcpy(to, header + at, static_cast<std::size_t>(transport_packet_bytes - at));
+          video.size += static_cast<std::size_t>(transport_packet_bytes - at);
+        }
+        input.cursor += size;
+      } else if (!take_packet(ts)) {
+        return false;
       }
-      input.cursor += size;
-    } else if (!take_packet(*this)) {
-      return false;
+      if constexpr (record) {
+        if (ts.packets_read < ts.packet_room) {
+          ts.packet_ends[ts.packets_read] = static_cast<std::uint32_t>(video.size);
+        }
+        ++ts.packets_read;
+      }
+    } while (room_left(video) >= transport_packet_bytes && ts.carried == 0 &&
+             input.limit - input.cursor >= size && (!split || position(input) < ts.stop_at));
+    if constexpr (!split) return true;
+    // At the start of a segment read ahead, the step going on: the segment may take it over.
+    if (position(input) != ts.stop_at ||
+        room_left(video) < transport_packet_bytes || ts.carried != 0 ||
+        input.limit - input.cursor < size || go_on_in_segment(ts)) {
+      return true;
     }
-  } while (room_left(video) >= transport_packet_bytes && carried == 0 &&
-           input.limit - input.cursor >= size);
-  return true;
+  }
+}
+
+}  // namespace
+
+bool TransportStream::step() {
+  return segments != nullptr ? step_packets<false, true>(*this) : step_packets<false, false>(*this);
+}
+
+bool TransportStream::step_recording() { return step_packets<true, false>(*this); }
+
+const unsigned char* TransportStream::lend_block() {
+  return segments != nullptr ? lend_segment_block(*this) : nullptr;
+}
+
+bool TransportStream::at_block_end() const {
+  return segments != nullptr ? segment_block_end(*this) : file.cursor == file.limit;
 }
 
 TransportStream::TransportStream(const ContainerModule& of, ByteStream&& input,
@@ -575,7 +494,11 @@ TransportStream::TransportStream(const ContainerModule& of, ByteStream&& input,
                  ? transport_prefix_bytes
                  : 0),
       first_packet(start.at),
-      wanted(start.program) {}
+      wanted(start.program) {
+  segments.reset(transport_segments_for(*this, start));
+}
+
+namespace {
 
 // The forms of transport packet, each told by its sync byte recurring at its size: 192-byte
 // packets first, whose sync byte stands after a prefix, so that they begin first.
@@ -593,6 +516,14 @@ constexpr PacketForm packet_forms[] = {
 constexpr int syncs_that_tell = 5;
 
 }  // namespace
+
+// The video's counter record brought up to date: the packets that went the short way since the
+// last that went the whole way advanced the counter, which video_fourth_byte alone keeps.
+void settle_video_continuity(TransportStream& ts) {
+  if (ts.video_fourth_byte < 0) return;
+  ts.video_continuity.last = (ts.video_fourth_byte - 1) & continuity_counter_bits;
+  ts.video_continuity.repeated = false;
+}
 
 // Five sync bytes at the steps of one of the packet forms, the first packet beginning within the
 // probe window.

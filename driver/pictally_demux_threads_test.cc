@@ -1,0 +1,58 @@
+// End-to-end tests of --demux with threads: large transport streams, whole and damaged, give in
+// every format what one thread gives, byte for byte, standard output and standard error merged.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "tests/expected_reports.h"
+#include "tests/run_binary.h"
+
+namespace {
+
+// An encoder-made transport stream of testdata/ written `times` times back to back, over the
+// size from which threads read it: each copy begins its counters, tables and stamps again.
+std::string repeated(const char* name, int times) {
+  const std::string once =
+      read_file(std::filesystem::path(PICTALLY_TESTDATA) / "containers" / name);
+  std::string file;
+  for (int i = 0; i < times; ++i) file += once;
+  return file;
+}
+
+// Runs `options` and `files` with one thread and then with each of `threads`, and expects the
+// same bytes and status every time.
+void expect_as_one_thread(const ScratchFolder& folder, const std::string& options,
+                          const std::string& files, std::initializer_list<const char*> threads) {
+  SCOPED_TRACE(options);
+  const RunResult one =
+      run_pictally_binary(folder.path(), "--threads=1 --demux " + options + files, true);
+  ASSERT_NE(one.out, "");
+  for (const char* count : threads) {
+    SCOPED_TRACE(count);
+    expect_run(run_pictally_binary(folder.path(), count + ("--demux " + options) + files, true),
+               one.out, "", one.status);
+  }
+}
+
+TEST(pictally_demux_threads, large_transport_streams_read_by_threads_as_by_one) {
+  ScratchFolder folder;
+  folder.write("mpeg2.ts", repeated("mpeg2.ts", 80));
+  // 192-byte packets; a packet dropped, a sync byte wrong, a payload cut short by a packet of
+  // another PID put in its place and the file cut inside a packet.
+  std::string damaged = repeated("bars.m2ts", 170);
+  damaged.erase(3'000'000, 192);
+  damaged[5'000'004] = 0x00;
+  damaged.replace(6'000'000, 192, damaged.substr(0, 192));
+  damaged.resize(damaged.size() - 100);
+  folder.write("damaged.m2ts", damaged);
+  folder.write("dvd.ts", repeated("dvd.ts", 45));
+  for (const char* options : {"-2", "-3", "--json", "--csv", "--pictures", "--gops", "--info",
+                              "--svg", "--check", "--json --check", "--profile=dvd"}) {
+    expect_as_one_thread(folder, options, " mpeg2.ts damaged.m2ts dvd.ts",
+                         {"--threads=2 ", "--threads=7 ", ""});
+  }
+}
+
+}  // namespace

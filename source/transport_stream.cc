@@ -336,6 +336,12 @@ void check_packet(TransportStream& ts, const unsigned char* header, int pid) {
 // One packet: reads it, or finds the sync bytes again. Returns false at the end of the file, a
 // packet that it cuts short included, or once the PAT lists no program that --program asked
 // for.
+// True, once the program is chosen, for a PID that no check looks at and that carries neither
+// the video nor a table the reader follows.
+bool passed_over(const TransportStream& ts, int pid) {
+  return pid != ts.video_pid && pid != pat_pid && pid != ts.programs[ts.chosen].pmt_pid;
+}
+
 bool take_packet(TransportStream& ts) {
   ByteStream& input = ts.file;
   const int size = ts.packet_size;
@@ -343,6 +349,13 @@ bool take_packet(TransportStream& ts) {
   const unsigned char* packet;
   if (ts.carried == 0 && input.limit - input.cursor >= size) {
     packet = input.cursor;
+    const unsigned char* header = packet + ts.prefix;
+    if (header[0] == transport_sync_byte && ts.choice == Choice::chosen &&
+        ts.sync.state == SyncState::in_sync && passed_over(ts, pid_at(header + 1))) {
+      // A packet of another stream (audio, say), which neither a check nor the video looks at.
+      input.cursor += size;
+      return true;
+    }
   } else {
     // A packet across two blocks is gathered first, after what an earlier search for sync left
     // of it; one that the end of the file cuts short holds nothing that is read.

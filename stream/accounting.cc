@@ -72,7 +72,7 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   if (is_slice_code(event.value)) {
     // Slices come only for the rows of MPEG-2 pictures, which they tell the notes; the headers
     // before them are taken with the next code that is no slice, before anything else.
-    watch_code_event(result, accounting.watch, event);
+    if (notes) watch_code_event(result, accounting.watch, event);
     accounting.restart = here;
     return false;
   }
@@ -149,7 +149,9 @@ void finish_accounting(FileResult& result, ScanAccounting& accounting, FileObser
   if (result.level == 1 || (accounting.stop != nullptr && *accounting.stop)) return;
   if (accounting.facts) {
     finish_video_facts(result, accounting.watch, accounting.end, writer);
-    if (accounting.watch.on) finish_buffer(result, accounting.watch, accounting.buffer, accounting.end);
+    if (accounting.watch.on) {
+      finish_buffer(result, accounting.watch, accounting.buffer, accounting.end);
+    }
   }
   count_picture(result, 0, accounting.end, -1, -1, writer);
   result.file_bytes = accounting.end;

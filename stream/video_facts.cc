@@ -93,8 +93,10 @@ void begin_gop(FileResult& result, NoteWatch& watch, FileObserver& writer) {
   count_display_group(video);
   GopEvent ended;
   if (begin_pending_gop(video.gops, video.frames, ended)) end_gop(result, watch, ended, writer);
-  if (watch.on) begin_gop_references(result, watch, video.references, video.gops.current,
-                       result.stream_stats.total_pictures);
+  if (watch.on) {
+    begin_gop_references(result, watch, video.references, video.gops.current,
+                         result.stream_stats.total_pictures);
+  }
 }
 
 // The fields a picture shows: a field picture one, a frame picture two and one more with

@@ -42,18 +42,20 @@ bool may_begin_as_container(const unsigned char* bytes, std::size_t size) {
   return begins_with_pack(bytes, size) || begins_with_sync(bytes, size);
 }
 
-int container_with_video(const std::vector<unsigned char>& bytes) {
+std::optional<ContainerKind> container_with_video(const std::vector<unsigned char>& bytes) {
   ByteStream video =
       demux_byte_stream(memory_byte_stream(bytes.data(), bytes.size(), bytes.size()));
-  const auto kind = static_cast<ContainerKind>(container_kind(video));
+  // --demux tells every stream's kind, elementary included.
+  const ContainerKind kind = container_kind(video).value_or(ContainerKind::elementary);
   // The container must begin at the first byte: one found further in is a cut file, which may
   // read wrong, and gets no hint.
   const bool begins =
       kind == ContainerKind::transport
           ? begins_with_packet(bytes.data(), bytes.size())
           : kind != ContainerKind::elementary && begins_with_pack(bytes.data(), bytes.size());
-  if (!begins) return -1;
+  if (!begins) return std::nullopt;
   // The reader passes over all the video before its first sequence-header code.
   skip_to_prefix(video);
-  return read_byte(video) == sequence_header_code ? static_cast<int>(kind) : -1;
+  if (read_byte(video) != sequence_header_code) return std::nullopt;
+  return kind;
 }

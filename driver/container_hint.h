@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
+
+#include "source/container_kind.h"
 
 // The bytes of a file that tell whether --demux would find video in it: its first MiB.
 constexpr std::size_t container_hint_bytes = std::size_t{1} << 20;
@@ -17,4 +20,4 @@ bool may_begin_as_container(const unsigned char* bytes, std::size_t size);
 // to container_hint_bytes of them), when --demux finds a sequence header in its video within
 // them; -1 for anything else: no container, a container cut after its first byte, or one whose
 // video has no sequence header in these bytes.
-int container_with_video(const std::vector<unsigned char>& bytes);
+std::optional<ContainerKind> container_with_video(const std::vector<unsigned char>& bytes);

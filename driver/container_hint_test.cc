@@ -53,20 +53,20 @@ TEST(container_hint, the_muxes_hold_video_and_cut_they_do_not) {
     const Bytes bytes = file_bytes(containers / c.file);
     ASSERT_FALSE(bytes.empty());
     EXPECT_TRUE(may_begin_as_container(bytes.data(), bytes.size()));
-    EXPECT_EQ(container_with_video(bytes), static_cast<int>(c.kind));
+    EXPECT_EQ(container_with_video(bytes), c.kind);
     for (const std::size_t cut : c.cuts) {
       SCOPED_TRACE("cut at " + std::to_string(cut));
-      EXPECT_EQ(container_with_video(from(bytes, cut)), -1);
+      EXPECT_EQ(container_with_video(from(bytes, cut)), std::nullopt);
     }
     // Whole after a byte of junk, which --demux reads past: it does not begin as a container.
     Bytes after_junk(bytes.size() + 1, 0xFF);
     std::copy(bytes.begin(), bytes.end(), after_junk.begin() + 1);
-    EXPECT_EQ(container_with_video(after_junk), -1);
+    EXPECT_EQ(container_with_video(after_junk), std::nullopt);
   }
   // A bare stream is no container.
   EXPECT_EQ(container_with_video(file_bytes(std::filesystem::path(PICTALLY_TESTDATA) / "bars.m1v")),
-            -1);
-  EXPECT_EQ(container_with_video({}), -1);
+            std::nullopt);
+  EXPECT_EQ(container_with_video({}), std::nullopt);
 }
 
 TEST(container_hint, video_only_where_the_bytes_given_reach_it) {
@@ -98,15 +98,15 @@ TEST(container_hint, video_only_where_the_bytes_given_reach_it) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(container_with_video(first_mib(c.bytes)), -1);
-    EXPECT_EQ(container_with_video(c.bytes), static_cast<int>(c.kind));
+    EXPECT_EQ(container_with_video(first_mib(c.bytes)), std::nullopt);
+    EXPECT_EQ(container_with_video(c.bytes), c.kind);
   }
   // A pack header and a padding packet of 16 bytes alone hold no video.
   Bytes no_video(14 + 6 + 16, 0xFF);
   std::copy(vob.begin(), vob.begin() + 14, no_video.begin());
   const Bytes padding_header = {0x00, 0x00, 0x01, 0xBE, 0x00, 0x10};
   std::copy(padding_header.begin(), padding_header.end(), no_video.begin() + 14);
-  EXPECT_EQ(container_with_video(no_video), -1);
+  EXPECT_EQ(container_with_video(no_video), std::nullopt);
 }
 
 TEST(container_hint, only_a_pack_code_or_a_sync_byte_first_may_begin_a_container) {

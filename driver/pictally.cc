@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "driver/command_line.h"
 #include "driver/container_hint.h"
@@ -100,9 +101,10 @@ ScanPlan plan_for(ByteStream& stream, const RunSettings& run, Sink& sink) {
 }
 
 // Tells the writer of a file that got no analysis, and why; for a file that is no video stream,
-// the kind of container it holds video in, or -1.
+// the kind of container it holds video in, where it does.
 void report_failure(FileWriter& writer, const std::string& argument, FileEnd why,
-                    const std::string& read_error = std::string(), int container_with_video = -1,
+                    const std::string& read_error = std::string(),
+                    std::optional<ContainerKind> container_with_video = std::nullopt,
                     int program = -1) {
   FileResult result;
   result.file = argument;
@@ -193,9 +195,10 @@ void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& 
   } else if (!stream.read_error.empty()) {
     report_failure(writer, argument, FileEnd::cannot_read, stream.read_error);
   } else if (program_missing(stream)) {
-    report_failure(writer, argument, FileEnd::no_program, std::string(), -1, run.program);
+    report_failure(writer, argument, FileEnd::no_program, std::string(), std::nullopt,
+                   run.program);
   } else {
-    int container = -1;
+    std::optional<ContainerKind> container;
     if (!first_bytes.empty()) {
       read_first_bytes(stream, first_bytes, container_hint_bytes);
       container = container_with_video(first_bytes);

@@ -26,9 +26,9 @@ void write_error_lines(Sink& sink, const FileResult& result, bool check) {
     case FileEnd::not_video:
       print_error(sink, "Error: %s is not a valid MPEG video stream.\n", given.c_str());
       // After the error line alone: none is written once the report has failed.
-      if (result.container_with_video >= 0 && !sink.output.failed) {
+      if (result.container_with_video.has_value() && !sink.output.failed) {
         print_to_stderr(sink, "It holds %s: pictally --demux reads the video inside.\n",
-                        container_text(static_cast<ContainerKind>(result.container_with_video)));
+                        container_text(*result.container_with_video));
       }
       return;
     case FileEnd::cannot_read:

@@ -207,12 +207,12 @@ void write_block(Sink& sink, const FileResult& result) {
   write_line(sink, "sequence", counted(result.facts.sequence_headers, "header") + ", " +
                                    counted(result.video.sequence_changes, "change"));
   write_line(sink, "end", end_line(result));
-  if (result.container >= 0) {
+  if (result.container.has_value()) {
     // A transport stream's program too, as JSON gives it.
     const std::string program =
         result.program >= 0 ? "program " + std::to_string(result.program) + ", " : "";
     write_line(sink, "container",
-               std::string(container_name(static_cast<ContainerKind>(result.container))) +
+               std::string(container_name(*result.container)) +
                    " stream, " + program + grouped(result.container_bytes) + " bytes read");
   }
   // The verdict, then a line a note under it as --check words it, its severity after it.

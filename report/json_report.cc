@@ -108,9 +108,8 @@ void add_facts(JsonObject& object, const FileResult& result, bool counts) {
 
 // With --demux: what held the video, and the bytes of the file read.
 void add_container(JsonObject& object, const FileResult& result) {
-  if (result.container < 0) return;
-  object.add("container",
-             json_string(container_name(static_cast<ContainerKind>(result.container))));
+  if (!result.container.has_value()) return;
+  object.add("container", json_string(container_name(*result.container)));
   object.add("container_bytes", result.container_bytes);
   if (result.program >= 0) object.add("program", result.program);
 }

@@ -91,10 +91,11 @@ ByteStream demux_byte_stream(ByteStream&& file, int program, const SplitRead& sp
   return found.module->open(*found.module, std::move(file), found.start);
 }
 
-int container_kind(const ByteStream& stream) {
+std::optional<ContainerKind> container_kind(const ByteStream& stream) {
   const ContainerModule* module =
       ask_source<const ContainerModule*>(stream, &ByteSource::container, nullptr);
-  return module != nullptr ? static_cast<int>(module->kind) : -1;
+  if (module == nullptr) return std::nullopt;
+  return module->kind;
 }
 
 long long container_bytes(const ByteStream& stream, long long scan_end) {

@@ -11,15 +11,8 @@
 #include <vector>
 
 #include "source/byte_stream.h"
+#include "source/container_kind.h"
 #include "source/container_notes.h"
-
-// What a file holds, as --demux tells it from its first MiB.
-enum class ContainerKind {
-  elementary,  // anything else, read as it is
-  system,      // MPEG-1 system stream: a pack header, MPEG-1's marker bits
-  program,     // MPEG-2 program stream: a pack header, MPEG-2's marker bits
-  transport,   // transport stream of 188-byte packets, of 192 with a 4-byte prefix, or of 204
-};
 
 // A container begins within the first probe_window_bytes of a file; the probe reads a little
 // further, so that the packets of a transport stream that begins there can be counted.
@@ -107,9 +100,9 @@ Detection detect_container(ByteStream& input);
 // segments by other threads, with the same result.
 ByteStream demux_byte_stream(ByteStream&& file, int program = -1, const SplitRead& split = {});
 
-// With --demux, the ContainerKind that the stream's bytes come out of, as a file's result holds
-// it; -1 for a stream opened without --demux.
-int container_kind(const ByteStream& stream);
+// With --demux, the kind of file that the stream's bytes come out of, as a file's result holds
+// it; none for a stream opened without --demux.
+std::optional<ContainerKind> container_kind(const ByteStream& stream);
 
 // The bytes of its file read for the stream: those its container's reader has read, or for a
 // bare stream `scan_end`, where the scan of it ended.

@@ -30,7 +30,8 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   accounting.watch.on = plan.notes;
   // A container's time stamps come as its video is read: those of the block read so far now,
   // the others with each block.
-  if (container_kind(stream) > static_cast<int>(ContainerKind::elementary)) {
+  const std::optional<ContainerKind> kind = container_kind(stream);
+  if (kind.has_value() && *kind != ContainerKind::elementary) {
     accounting.stamps_from = &stream;
     take_stamps(stream, accounting.stamps.pending);
   }

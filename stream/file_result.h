@@ -1,9 +1,11 @@
 // What the analysis of one file finds, and the writers that are told about it as it goes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "source/container_kind.h"
 #include "source/findings.h"
 #include "stream/header_facts.h"
 #include "stream/stream.h"
@@ -68,11 +70,11 @@ struct FileResult {
   VideoFacts video;               // the whole file's figures of time, fields and GOPs (levels 2, 3)
   FileFigures figures;            // levels 2 and 3, once the scan has ended
   PictureEvent last_picture;      // the picture whose bytes are still being counted
-  int container = -1;             // with --demux, the ContainerKind of the file; -1 without
+  std::optional<ContainerKind> container;  // with --demux, what the file is; none without
   long long container_bytes = 0;  // with --demux, the bytes of the file read
-  // Without --demux, for a file that is no video stream: the ContainerKind of the container it
-  // begins as when --demux finds video in its first MiB; -1 otherwise.
-  int container_with_video = -1;
+  // Without --demux, for a file that is no video stream: the container it begins as when --demux
+  // finds video in its first MiB; none otherwise.
+  std::optional<ContainerKind> container_with_video;
   int program = -1;  // the transport stream's program_number (with no_program, the one asked for)
   std::string profile;        // with --profile, the delivery profile's name; empty without
   bool profile_pass = false;  // with it, no rule failed and the buffer model found no fault

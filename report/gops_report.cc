@@ -19,14 +19,15 @@ void gops_begin_run(Sink& sink) {
 std::string time_code_text(const GopEvent& gop) {
   if (gop.cut) return std::string();
   char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", gop.hours, gop.minutes, gop.seconds,
-                gop.drop_frame ? ';' : ':', gop.time_pictures);
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", gop.header.hours,
+                gop.header.minutes, gop.header.seconds, gop.header.drop_frame ? ';' : ':',
+                gop.header.pictures);
   return text;
 }
 
 void gops_row(Sink& sink, const FileResult& result, const GopEvent& gop) {
-  const char* closed = gop.cut ? "" : gop.closed ? "1" : "0";
-  const char* broken = gop.cut ? "" : gop.broken_link ? "1" : "0";
+  const char* closed = gop.cut ? "" : gop.header.closed ? "1" : "0";
+  const char* broken = gop.cut ? "" : gop.header.broken_link ? "1" : "0";
   report_printf(sink, "%s,%lld,%lld,%lld,%lld,%s,%s,%s,%lld,%lld,%lld,%lld\n",
                 csv_field(result.file).c_str(), gop.index, gop.offset, gop.frames, gop.pictures,
                 closed, broken, time_code_text(gop).c_str(), gop.bytes, gop.type_pictures[0],

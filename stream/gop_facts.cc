@@ -46,15 +46,7 @@ void note_gop_header(GopFacts& gops, long long offset, const unsigned char* byte
   GopEvent& next = gops.next;
   next = GopEvent{};
   next.offset = offset;
-  GopHeaderFields fields;
-  next.cut = !read_gop_header(bytes, have, fields);
-  next.closed = fields.closed;
-  next.broken_link = fields.broken_link;
-  next.drop_frame = fields.drop_frame;
-  next.hours = fields.hours;
-  next.minutes = fields.minutes;
-  next.seconds = fields.seconds;
-  next.time_pictures = fields.pictures;
+  next.cut = !read_gop_header(bytes, have, next.header);
   gops.pending = true;
 }
 
@@ -68,7 +60,7 @@ bool begin_pending_gop(GopFacts& gops, long long frames_before, GopEvent& ended)
   }
   gops.current = gops.next;
   gops.current.index = gops.count++;
-  if (gops.current.index == 0) gops.first_closed = gops.current.closed;
+  if (gops.current.index == 0) gops.first_closed = gops.current.header.closed;
   gops.frames_before = frames_before;
   gops.open = true;
   gops.pending = false;
@@ -82,7 +74,7 @@ void count_gop_picture(GopFacts& gops, int coding_type, int temporal_reference,
   ++gop.pictures;
   gop.frames += frames;
   if (coding_type >= i_picture && coding_type <= b_picture) ++gop.type_pictures[coding_type - 1];
-  if (gop.index == 0 && !gop.closed) {
+  if (gop.index == 0 && !gop.header.closed) {
     // An open first GOP's B pictures shown before its first I refer to a picture before the
     // stream: no decoder can show them.
     if (coding_type == i_picture && gops.first_i_reference < 0) {

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "stream/header_fields.h"
+
 // A group of pictures, from its GOP header to the next GOP header or the end of the scan.
 struct GopEvent {
   long long index = 0;          // from 0 within the file
@@ -12,13 +14,7 @@ struct GopEvent {
   long long pictures = 0;
   long long type_pictures[3] = {};  // I, P, B
   long long bytes = 0;              // to the next GOP header or the end of the scan
-  bool closed = false;
-  bool broken_link = false;
-  bool drop_frame = false;  // the time code's drop_frame_flag
-  int hours = 0;            // the time code
-  int minutes = 0;
-  int seconds = 0;
-  int time_pictures = 0;
+  GopHeaderFields header;           // its time code, closed_gop and broken_link
   bool cut = false;  // its header was cut short: no flags, no time code
 };
 

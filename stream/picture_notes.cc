@@ -75,7 +75,7 @@ void begin_gop_references(FileResult& result, NoteWatch& watch, GopReferences& r
   references.highest = -1;
   references.seen.reset();
   references.repeated.reset();
-  if (gop.broken_link) {
+  if (gop.header.broken_link) {
     add_note(result, watch, NoteKind::broken_link, picture, gop.offset,
              "GOP " + std::to_string(gop.index) + " sets broken_link: its leading B pictures "
              "cannot be shown");

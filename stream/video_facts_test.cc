@@ -25,8 +25,8 @@ struct GopRecorder : FileObserver {
                     " pictures " + std::to_string(gop.type_pictures[0]) + "/" +
                     std::to_string(gop.type_pictures[1]) + "/" +
                     std::to_string(gop.type_pictures[2]) + " " + std::to_string(gop.bytes) +
-                    " bytes closed " + std::to_string(gop.closed) + " time " +
-                    std::to_string(gop.seconds) + ":" + std::to_string(gop.time_pictures));
+                    " bytes closed " + std::to_string(gop.header.closed) + " time " +
+                    std::to_string(gop.header.seconds) + ":" + std::to_string(gop.header.pictures));
   }
 };
 

@@ -31,8 +31,8 @@ struct Recorder : FileObserver {
     told.push_back("gop " + std::to_string(gop.index) + " at " + std::to_string(gop.offset) +
                    " frames " + std::to_string(gop.frames) + " pictures " +
                    std::to_string(gop.pictures) + " bytes " + std::to_string(gop.bytes) +
-                   " closed " + std::to_string(gop.closed) + " time " +
-                   std::to_string(gop.seconds) + ":" + std::to_string(gop.time_pictures));
+                   " closed " + std::to_string(gop.header.closed) + " time " +
+                   std::to_string(gop.header.seconds) + ":" + std::to_string(gop.header.pictures));
   }
 };
 

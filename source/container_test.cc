@@ -26,7 +26,7 @@ Bytes video() {
 Bytes demuxed(const Bytes& container, std::size_t block, ContainerKind* kind = nullptr) {
   ByteStream stream =
       demux_byte_stream(memory_byte_stream(container.data(), container.size(), block));
-  if (kind != nullptr) *kind = container_kind(stream).value();
+  if (kind != nullptr) *kind = container_kind(stream).value_or(ContainerKind::elementary);
   Bytes out;
   for (int byte = read_byte(stream); byte != -1; byte = read_byte(stream)) {
     out.push_back(static_cast<unsigned char>(byte));
@@ -749,7 +749,9 @@ TEST(container, each_kind_of_the_table_is_told_by_its_own_probe_alone) {
     // The video of a container is read by its reader alone; a bare file stays one that other
     // threads may read at offsets.
     ByteStream video = demux_byte_stream(std::move(stream));
-    EXPECT_EQ(container_kind(video), c.kind);
+    const std::optional<ContainerKind> kind = container_kind(video);
+    ASSERT_TRUE(kind.has_value());
+    EXPECT_EQ(*kind, c.kind);
     EXPECT_EQ(regular_file(video) != nullptr, c.kind == ContainerKind::elementary);
     close_byte_stream(video);
   }

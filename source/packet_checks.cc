@@ -67,10 +67,8 @@ void end_sync(ContainerNotes& notes, SyncWatch& watch) {
 
 void check_continuity(ContainerNotes& notes, Continuity& continuity, const unsigned char* header,
                       long long at, const char* what) {
-  // adaptation_field_control: 0x2 an adaptation field, 0x1 a payload.
-  const int control = header[3] >> 4 & 0x3;
   const int counter = header[3] & continuity_counter_bits;
-  const bool payload = (control & 0x1) != 0;
+  const bool payload = (header[3] & payload_bit) != 0;
   const bool discontinuity = discontinuity_indicator(header);
   const int last = continuity.last;
   if (last < 0 || discontinuity) {

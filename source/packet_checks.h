@@ -35,9 +35,10 @@ void sync_byte_right(ContainerNotes& notes, SyncWatch& watch, long long at, int 
 // The file has ended: a loss not regained is noted.
 void end_sync(ContainerNotes& notes, SyncWatch& watch);
 
-// transport_packet's fourth byte: adaptation_field_control's bit of an adaptation field, and
-// continuity_counter; the first flag of the field, after its length.
+// transport_packet's fourth byte: adaptation_field_control's bits of an adaptation field and of a
+// payload, and continuity_counter; the first flag of the field, after its length.
 constexpr int adaptation_field_bit = 0x20;
+constexpr int payload_bit = 0x10;
 constexpr int continuity_counter_bits = 0x0F;
 constexpr int discontinuity_bit = 0x80;
 

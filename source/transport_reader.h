@@ -31,11 +31,18 @@ constexpr int last_video_id = 0xEF;
 constexpr int most_private_streams = 8;  // of one program, looked at for MPEG video
 
 // transport_packet's second byte: transport_error_indicator and payload_unit_start_indicator;
-// its fourth: transport_scrambling_control, then the payload bit of adaptation_field_control.
+// its fourth: transport_scrambling_control (adaptation_field_control's bits are the checks').
 constexpr int transport_error_bit = 0x80;
 constexpr int unit_start_bit = 0x40;
 constexpr int scrambling_bits = 0xC0;
-constexpr int payload_bit = 0x10;
+
+// Where a packet's payload begins among its 188 bytes from `header` on, after the adaptation
+// field where there is one; transport_packet_bytes where it has no payload.
+inline int payload_offset(const unsigned char* header) {
+  if ((header[3] & payload_bit) == 0) return transport_packet_bytes;
+  const int at = (header[3] & adaptation_field_bit) != 0 ? 5 + header[4] : 4;
+  return at < transport_packet_bytes ? at : transport_packet_bytes;
+}
 
 // A 13-bit PID from two bytes, the first's three high bits passed over: a packet header's, or
 // a PAT's or PMT's entry.

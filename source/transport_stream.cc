@@ -399,13 +399,10 @@ bool take_packet(TransportStream& ts) {
   const bool unit_start = (header[1] & unit_start_bit) != 0;
   const int pid = pid_at(header + 1);
   check_packet(ts, header, pid);
-  const int control = header[3] >> 4 & 0x3;
-  const int end = transport_packet_bytes;
-  int at = 4;
-  if ((control & 0x2) != 0) at += 1 + header[at];  // the adaptation field
-  if ((control & 0x1) == 0 || at >= end) return true;
+  const int at = payload_offset(header);
+  if (at == transport_packet_bytes) return true;
   const unsigned char* payload = header + at;
-  const int payload_size = end - at;
+  const int payload_size = transport_packet_bytes - at;
 
   if (ts.choice == Choice::chosen) {
     if (pid == ts.video_pid) {
@@ -450,14 +447,14 @@ bool step_packets(TransportStream& ts) {
         // The counter's record is brought up to date from this byte when a packet goes the whole
         // way: one store here.
         ts.video_fourth_byte = payload_bit | ((header[3] + 1) & continuity_counter_bits);
-        const int control = header[3] >> 4 & 0x3;
-        const int at = (control & 0x2) != 0 ? 5 + header[4] : 4;
+        // The packet has a payload: its fourth byte matched the payload bit.
+        const int at = payload_offset(header);
         unsigned char* const to = video.bytes + video.size;
-        if (control == 0x1) [[likely]] {
+        if (at == 4) [[likely]] {
           // No adaptation field: a copy of known size, which the compiler makes a few moves.
           std::memcpy(to, header + 4, transport_packet_bytes - 4);
           video.size += transport_packet_bytes - 4;
-        } else if ((control & 0x1) != 0 && at < transport_packet_bytes) {
+        } else {
           std::memcpy(to, header + at, static_cast<std::size_t>(transport_packet_bytes - at));
           video.size += static_cast<std::size_t>(transport_packet_bytes - at);
         }

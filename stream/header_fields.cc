@@ -45,8 +45,8 @@ void read_sequence_header(const unsigned char* bytes, int have, SequenceHeaderFi
   // horizontal_size (12), vertical_size (12), aspect_ratio_information (4), frame_rate_code (4),
   // bit_rate_value (18), marker (1), vbv_buffer_size_value (10).
   if (have >= 3) {
-    fields.width = bytes[0] << 4 | bytes[1] >> 4;
-    fields.height = (bytes[1] & 0x0F) << 8 | bytes[2];
+    fields.width = horizontal_size_of(bytes);
+    fields.height = vertical_size_of(bytes);
   }
   if (have >= 4) {
     fields.aspect_ratio_code = bytes[3] >> 4;

@@ -32,6 +32,15 @@ static_assert(event_header_bytes(sequence_header_code) >= sequence_header_bytes 
               "events carry the bytes the facts read");
 
 // A sequence header's fields; -1 for those its bytes, cut short, do not hold.
+// horizontal_size_value and vertical_size_value, 12 bits each, from the first 3 of a sequence
+// header's bytes after its code.
+constexpr int horizontal_size_of(const unsigned char* bytes) {
+  return bytes[0] << 4 | bytes[1] >> 4;
+}
+constexpr int vertical_size_of(const unsigned char* bytes) {
+  return (bytes[1] & 0x0F) << 8 | bytes[2];
+}
+
 struct SequenceHeaderFields {
   int width = -1;  // horizontal_size_value
   int height = -1;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "stream/header_fields.h"
+
 namespace {
 
 constexpr NoteKindInfo kinds[note_kind_count] = {
@@ -170,9 +172,8 @@ int row_of(const SliceSeen& slice, long long end, bool tall) {
 // the rows of a stream's pictures are those of the sequence they are in.
 int sequence_lines(const FileResult& result, const NoteWatch& watch) {
   const HeaderBytes& header = watch.sequence_header;
-  // horizontal_size_value (12 bits), vertical_size_value (12).
   if (header.have < 3) return result.height;
-  return (header.bytes[1] & 0x0F) << 8 | header.bytes[2];
+  return vertical_size_of(header.bytes);
 }
 
 // A new picture starts at `offset`: the last slice row (MPEG-1) of the first picture of its size,

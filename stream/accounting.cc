@@ -53,8 +53,15 @@ void take_first_header(FileResult& result, ScanAccounting& accounting, const Cod
 
 }  // namespace
 
-bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
-                     FileObserver& writer) {
+void take_slice_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event) {
+  // A prefix whose zero bytes lie in what the analysis consumed is passed over, as any other.
+  if (event.at - 2 < accounting.restart) return;
+  if (accounting.watch.on) watch_slice_event(result, accounting.watch, event);
+  accounting.restart = event.at + 2;
+}
+
+bool take_other_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
+                      FileObserver& writer) {
   if (accounting.done) return true;
   if (!accounting.started) {
     take_first_header(result, accounting, event, writer);
@@ -72,7 +79,7 @@ bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeE
   if (is_slice_code(event.value)) {
     // Slices come only for the rows of MPEG-2 pictures, which they tell the notes; the headers
     // before them are taken with the next code that is no slice, before anything else.
-    if (notes) watch_code_event(result, accounting.watch, event);
+    if (notes) watch_slice_event(result, accounting.watch, event);
     accounting.restart = here;
     return false;
   }

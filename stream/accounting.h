@@ -33,14 +33,28 @@ struct ScanAccounting {
   bool facts = true;
 };
 
+// take_code_event for a slice code after the first event, the scan not ended: its row, where
+// the scan meets it.
+void take_slice_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event);
+
+// take_code_event for any code.
+bool take_other_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
+                      FileObserver& writer);
+
 // Takes the next event in file order; returns true when the scan ends with it (a sequence-end
 // code, level 1 knowing all it reports, or a report that can no longer be written). The first
 // event is the first sequence header: it gives the picture size, and the writer is told the
 // file begins. A prefix whose zero bytes lie in what the analysis consumed (the size after the
 // first sequence header, the two bytes after a picture start code), or whose value the stream
-// ends before, is passed over.
-bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
-                     FileObserver& writer);
+// ends before, is passed over. Slices, the most of the codes where they come, go the short way.
+inline bool take_code_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
+                            FileObserver& writer) {
+  if (is_slice_code(event.value) && accounting.started && !accounting.done) {
+    take_slice_event(result, accounting, event);
+    return false;
+  }
+  return take_other_event(result, accounting, event, writer);
+}
 
 // Completes the header bytes of events already taken with the bytes of a block the scan read
 // later, which starts at stream position `start`: what the block before cut short. The time

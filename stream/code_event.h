@@ -50,7 +50,7 @@ constexpr int consumed_bytes(int value, bool first) {
 // The header bytes after a code that a scan waits for before it hands the code's event out:
 // those consumed, and with `delays` (the buffer model reads them) a picture's vbv_delay too.
 constexpr int waited_bytes(int value, bool first, bool delays) {
-  return first ? consumed_bytes(value, true)
+  return first                         ? consumed_bytes(value, true)
          : value != picture_start_code ? 0
          : delays                      ? event_header_bytes(value)
                                        : consumed_bytes(value, false);
@@ -70,6 +70,11 @@ inline CodeEvent code_event_at(long long at, const unsigned char* value, long lo
   event.value = *value;
   const long long carried = std::min<long long>(event_header_bytes(*value), room - 1);
   event.have = static_cast<unsigned char>(carried);
-  std::memcpy(event.after, value + 1, static_cast<std::size_t>(carried));
+  // A slice's one byte, where slices come the most of the codes, without a call to copy it.
+  if (carried == 1) {
+    event.after[0] = value[1];
+  } else {
+    std::memcpy(event.after, value + 1, static_cast<std::size_t>(carried));
+  }
   return event;
 }

@@ -12,14 +12,14 @@
 namespace {
 
 constexpr NoteKindInfo kinds[note_kind_count] = {
-    {"no_end_code", Severity::warning},   {"cut_picture", Severity::error},
-    {"missing_slices", Severity::error},  {"data_after_end", Severity::warning},
+    {"no_end_code", Severity::warning},     {"cut_picture", Severity::error},
+    {"missing_slices", Severity::error},    {"data_after_end", Severity::warning},
     {"unexpected_code", Severity::warning}, {"sequence_error", Severity::error},
-    {"timestamp_gap", Severity::error},
-    {"temporal_reference", Severity::error}, {"unpaired_field", Severity::error},
-    {"sequence_change", Severity::warning}, {"broken_link", Severity::warning},
-    {"leading_b", Severity::warning},     {"vbv_underflow", Severity::warning},
-    {"vbv_overflow", Severity::warning},  {"profile", Severity::error},
+    {"timestamp_gap", Severity::error},     {"temporal_reference", Severity::error},
+    {"unpaired_field", Severity::error},    {"sequence_change", Severity::warning},
+    {"broken_link", Severity::warning},     {"leading_b", Severity::warning},
+    {"vbv_underflow", Severity::warning},   {"vbv_overflow", Severity::warning},
+    {"profile", Severity::error},
 };
 
 int index_of(NoteKind kind) {
@@ -238,10 +238,10 @@ void check_picture_rows(FileResult& result, NoteWatch& watch) {
   if (!watch.slices || result.facts.mpeg != 2) return;
   const HeaderBytes& sequence = watch.sequence_extension;
   const HeaderBytes& picture = watch.picture_extension;
-  const int rows = std::min(
-      most_slice_rows,
-      picture_rows(2, watch.picture_lines, progressive_sequence_of(sequence.bytes, sequence.have),
-                   picture_structure_of(picture.bytes, picture.have)));
+  const int rows =
+      std::min(most_slice_rows, picture_rows(2, watch.picture_lines,
+                                             progressive_sequence_of(sequence.bytes, sequence.have),
+                                             picture_structure_of(picture.bytes, picture.have)));
   std::vector<int> missing;
   for (int row = 0; row < rows; ++row) {
     if (!watch.rows.test(static_cast<std::size_t>(row))) missing.push_back(row);
@@ -251,20 +251,25 @@ void check_picture_rows(FileResult& result, NoteWatch& watch) {
            "slice rows 1-" + std::to_string(rows) + " lack " + row_list(missing));
 }
 
-void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& event) {
-  const int value = event.value;
+void watch_slice_event(const FileResult& result, NoteWatch& watch, const CodeEvent& event) {
   end_pending_slice(watch);
-  if (is_slice_code(value)) {
-    if (!watch.rows_open) return;
-    const bool tall = tall_pictures(result, watch);
-    if (tall && event.have == 0) {
-      watch.pending_slice = value;
-      watch.pending_byte = event.at + 2;
-      return;
-    }
-    mark_row(watch, value, event_byte(event, 0), tall);
+  if (!watch.rows_open) return;
+  const bool tall = tall_pictures(result, watch);
+  if (tall && event.have == 0) {
+    watch.pending_slice = event.value;
+    watch.pending_byte = event.at + 2;
     return;
   }
+  mark_row(watch, event.value, event_byte(event, 0), tall);
+}
+
+void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& event) {
+  const int value = event.value;
+  if (is_slice_code(value)) {
+    watch_slice_event(result, watch, event);
+    return;
+  }
+  end_pending_slice(watch);
   const long long offset = event.at - 2;  // the first byte of its 00 00 01
   if (value == extension_start_code) {
     if (watch.extension_taken) return;
@@ -321,8 +326,8 @@ void watch_block_bytes(NoteWatch& watch, long long start, const unsigned char* b
 void follow_block(NoteWatch& watch, long long start, const unsigned char* bytes, std::size_t size) {
   if (!watch.keep || size == 0) return;
   SliceSeen& last = watch.block_slice;
-  const bool follows =
-      watch.block != nullptr && start == watch.block_start + static_cast<long long>(watch.block_size);
+  const bool follows = watch.block != nullptr &&
+                       start == watch.block_start + static_cast<long long>(watch.block_size);
   // The byte after a slice code that ended the block before, then that code among the picture's.
   if (follows && last.at >= 0 && last.next_byte < 0 && last.at + 2 == start) {
     last.next_byte = bytes[0];
@@ -341,7 +346,7 @@ void follow_block(NoteWatch& watch, long long start, const unsigned char* bytes,
 
 int last_slice_row_seen(const NoteWatch& watch, long long end, bool tall) {
   if (watch.closed) return row_of(watch.closed_slice, end, tall);
-  const SliceSeen last = in_picture(watch, watch.block_slice) ? watch.block_slice
+  const SliceSeen last = in_picture(watch, watch.block_slice)     ? watch.block_slice
                          : in_picture(watch, watch.earlier_slice) ? watch.earlier_slice
                                                                   : SliceSeen{};
   return row_of(last, end, tall);

@@ -40,17 +40,17 @@ constexpr long long most_picture_bytes = 4LL << 20;
 // A slice code found in the bytes as they pass: where its 0x01 is, its value and the byte after
 // it (slice_vertical_position_extension in a picture over 2,800 lines).
 struct SliceSeen {
-  long long at = -1;   // the stream position of the prefix's 0x01; -1 for none
+  long long at = -1;  // the stream position of the prefix's 0x01; -1 for none
   int value = 0;
   int next_byte = -1;  // -1 while the stream has not given it, or where it ends first
 };
 
 // What the notes of a file carry from code to code.
 struct NoteWatch {
-  bool on = true;  // the writer shows notes: without, none is looked for or added
-  bool strict_buffer = false;  // the buffer model's notes are errors (a delivery profile)
-  bool slices = false;  // slice codes come: the rows of MPEG-2 pictures are checked
-  bool keep = false;    // the stream cannot be read again: the last slices are followed
+  bool on = true;                 // the writer shows notes: without, none is looked for or added
+  bool strict_buffer = false;     // the buffer model's notes are errors (a delivery profile)
+  bool slices = false;            // slice codes come: the rows of MPEG-2 pictures are checked
+  bool keep = false;              // the stream cannot be read again: the last slices are followed
   long long picture = -1;         // the index of the picture being read; -1 before the first
   long long picture_offset = -1;  // where its 00 00 01 00 starts
   bool rows_open = false;         // its slice rows are still to be checked
@@ -95,6 +95,9 @@ void watch_slices(NoteWatch& watch, bool slices);
 // Looks at an event the accounting takes, before it is counted: a code that video never holds,
 // a sequence error code, the end of a picture's slices, an extension, a slice's row.
 void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& event);
+
+// The same for a slice code: its row, in the picture being read.
+void watch_slice_event(const FileResult& result, NoteWatch& watch, const CodeEvent& event);
 
 // Looks at every code the scan finds after the first sequence header, those the accounting
 // passes over within a picture's header too, before the accounting: with `keep`, the first

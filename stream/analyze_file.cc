@@ -4,8 +4,8 @@
 #include "source/container.h"
 #include "stream/accounting.h"
 #include "stream/code_scan.h"
-#include "stream/display_name.h"
 #include "stream/delivery_profile.h"
+#include "stream/display_name.h"
 #include "stream/end_notes.h"
 #include "stream/picture_stats.h"
 
@@ -67,6 +67,18 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
     take_block_bytes(*static_cast<ScanAccounting*>(context), start, bytes, size);
   };
   scanner.feed.context = &accounting;
+  // Slice codes go to the accounting as they are found, not through the loop below.
+  struct Taker {
+    FileResult& result;
+    ScanAccounting& accounting;
+  } taker{result, accounting};
+  scanner.slices.take = [](void* context, const CodeEvent& event) {
+    Taker& taker = *static_cast<Taker*>(context);
+    if (taker.accounting.started && !taker.accounting.done) {
+      take_slice_event(taker.result, taker.accounting, event);
+    }
+  };
+  scanner.slices.context = &taker;
   begin_code_scan(scanner, stream, sequence_header_code);
   CodeEvent event;
   // The first event is the sequence header the stream stands after.

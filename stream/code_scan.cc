@@ -69,9 +69,11 @@ void queue_event(CodeScanner& scanner, long long at, const unsigned char* from,
 void begin_code_scan(CodeScanner& scanner, ByteStream& stream, int value) {
   const CodeFilter filter = scanner.filter;
   const BlockFeed feed = scanner.feed;
+  const SliceFeed slices = scanner.slices;
   scanner = CodeScanner{};
   scanner.filter = filter;
   scanner.feed = feed;
+  scanner.slices = slices;
   const int i = scanner.count++;
   scanner.waiting[i].at = position(stream) - 2;
   scanner.waiting[i].value = static_cast<short>(value);
@@ -106,7 +108,9 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
         // Most events have what they wait for in the block and none before them waiting: they
         // go out as they are found, with what the block holds of their header bytes.
         event = code_event_at(at, after, stream.limit - after);
-        return true;
+        if (scanner.slices.take == nullptr || !is_slice_code(event.value)) return true;
+        scanner.slices.take(scanner.slices.context, event);
+        continue;
       }
       if (scanner.count == max_waiting_events) {
         // Cannot happen (see max_waiting_events); were it to, the oldest goes out as it is.

@@ -36,12 +36,20 @@ struct BlockFeed {
   void* context = nullptr;
 };
 
+// Takes the slice codes a scan finds with nothing waiting before them, in place of handing them
+// out as events: where the slices come, they are the most of the codes.
+struct SliceFeed {
+  void (*take)(void* context, const CodeEvent& event) = nullptr;
+  void* context = nullptr;
+};
+
 // The state a scan of a byte stream carries from block to block: the run of zero bytes before
 // the cursor, and the events found that wait for their value byte or for the bytes the analysis
 // consumes after them.
 struct CodeScanner {
   CodeFilter filter;
   BlockFeed feed;
+  SliceFeed slices;
   int zeros = 0;
   CodeEvent waiting[max_waiting_events];
   int needed[max_waiting_events] = {};  // header bytes each waiting event waits for
@@ -59,7 +67,8 @@ void begin_code_scan(CodeScanner& scanner, ByteStream& stream, int value);
 // stream ends before (value -1). An event is handed out once the bytes the analysis consumes
 // after it are there (or the stream has ended), so the stream is read no further than a scan
 // that consumes them reads it. Returns false at the end of the stream. The search goes on from
-// each value byte with no zeros carried.
+// each value byte with no zeros carried. With a slice feed, the slice codes that would go out as
+// they are found go to it instead, in their place among the events.
 bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event);
 
 // Finds the events whose 0x01 lies in [from, to) in a buffer, in order, as next_code_event

@@ -121,6 +121,35 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
   -n cat-files-pinned 'taskset -c 0,1 cat small/* > /dev/null' \
   -n files-level2-pinned "taskset -c 0,1 $pictally -2 'small/*' > /dev/null" >/dev/null 2>&1
 
+# The ratios the notes and checks are held to, each pair taken in turn, run after run, so that
+# the machine's drift over the minutes falls on both commands alike (hyperfine runs one command's
+# runs, then the next's).
+python3 - "${RUNS:-15}" "$pictally" "$without_notes" > turns.json <<'PY'
+import json, os, statistics, subprocess, sys, time
+runs, pictally, without_notes = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+pairs = {
+    "json": ([pictally, "--json", "big.m1v"], [without_notes, "--json", "big.m1v"]),
+    "json-one-thread": ([pictally, "--threads=1", "--json", "big.m1v"],
+                        [without_notes, "--threads=1", "--json", "big.m1v"]),
+    "check-mpeg2": ([pictally, "--check", "big.m2v"], [pictally, "-3", "big.m2v"]),
+    "check-mpeg2-one-thread": ([pictally, "--threads=1", "--check", "big.m2v"],
+                               [pictally, "--threads=1", "-3", "big.m2v"]),
+    "demux-check": ([pictally, "--demux", "--check", "big.ts"], [pictally, "--demux", "-3", "big.ts"]),
+}
+out = {}
+with open(os.devnull, "w") as null:
+    for name, commands in pairs.items():
+        times = ([], [])
+        for run in range(runs + 2):
+            for k, command in enumerate(commands):
+                start = time.perf_counter()
+                subprocess.run(command, stdout=null, stderr=null)
+                if run >= 2:  # two rounds to warm up
+                    times[k].append(time.perf_counter() - start)
+        out[name] = [statistics.median(times[0]), statistics.median(times[1])]
+json.dump(out, sys.stdout)
+PY
+
 # Peak resident set in KiB; a premature-end error does not matter here.
 peak() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -n 1; }
 mid_kib=$(peak "$pictally" -3 mid.m1v)
@@ -139,6 +168,15 @@ python3 - "$mid_kib" "$big_kib" "$sort_line" "$processors" "$program_kib" "$tran
 import json, sys
 mid_kib, big_kib, sort_line, processors, program_kib, transport_kib = sys.argv[1:7]
 median = {r["command"]: r["median"] for r in json.load(open("times.json"))["results"]}
+turns = json.load(open("turns.json"))
+
+
+def in_turn(name, first, second, limit):
+    with_it, without = turns[name]
+    return (f"{first}, against {second}, taken in turn", f"{with_it * 1000:.0f} ms",
+            f"{with_it / cat:.2f}", f"{with_it / without:.2f} x it (at most {limit})")
+
+
 cat, files = median["cat"], median["cat-files"]
 rows = [
     ("cat big.m1v > /dev/null", f"{cat * 1000:.0f} ms", "1.00", "-"),
@@ -174,6 +212,12 @@ rows = [
      f"{median['json-one-thread-without-notes'] / cat:.2f}",
      f"the notes {median['json-one-thread'] / median['json-one-thread-without-notes']:.2f} x it "
      "(at most 1.05)"),
+    in_turn("json", "--json big.m1v", "the build without notes", "1.05"),
+    in_turn("json-one-thread", "--threads=1 --json big.m1v", "the build without notes", "1.05"),
+    in_turn("check-mpeg2", "--check big.m2v", "-3 big.m2v", "1.5"),
+    in_turn("check-mpeg2-one-thread", "--threads=1 --check big.m2v", "--threads=1 -3 big.m2v",
+            "1.5"),
+    in_turn("demux-check", "--demux --check big.ts", "--demux -3 big.ts", "1.2"),
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
     ("cat big.m2v > /dev/null (MPEG-2)", f"{median['cat-mpeg2'] * 1000:.0f} ms",
      f"{median['cat-mpeg2'] / cat:.2f}", "-"),

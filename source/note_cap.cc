@@ -4,6 +4,13 @@
 #include <string>
 #include <utility>
 
+bool counted_past_cap(NoteTally& tally, long long offset) {
+  if (tally.found < most_notes_of_a_kind) return false;
+  ++tally.found;
+  tally.last_offset = offset;
+  return true;
+}
+
 void add_capped_note(std::vector<Note>& notes, NoteTally& tally, Note note) {
   tally.last_offset = note.offset;
   if (tally.found++ >= most_notes_of_a_kind) return;

@@ -21,6 +21,10 @@ struct NoteTally {
   long long last_offset = 0;
 };
 
+// Counts a note of a kind that holds the most already, found at `offset`, and returns true;
+// false where the note is to be kept, so that its text is made only then.
+bool counted_past_cap(NoteTally& tally, long long offset);
+
 // Appends the note to `notes` unless most_notes_of_a_kind of its kind are there already;
 // counts it either way.
 void add_capped_note(std::vector<Note>& notes, NoteTally& tally, Note note);

@@ -35,6 +35,7 @@ double entered_by(BufferModel& model, double time, long long end) {
 // The notes, out of the way of the model's steps: made only for a fault.
 [[gnu::noinline, gnu::cold]] void note_underflow(FileResult& result, NoteWatch& watch,
                                                  const BufferPicture& picture, double entered) {
+  if (note_not_kept(watch, NoteKind::vbv_underflow, picture.offset)) return;
   add_note(result, watch, NoteKind::vbv_underflow, picture.index, picture.offset,
            "buffer underflow: " + bits_text(picture.data_end * 8 - entered * 8) +
                " bits of the picture not yet in the buffer when it leaves");
@@ -43,6 +44,7 @@ double entered_by(BufferModel& model, double time, long long end) {
 [[gnu::noinline, gnu::cold]] void note_overflow(FileResult& result, NoteWatch& watch,
                                                 const BufferPicture& picture, double held,
                                                 long long size) {
+  if (note_not_kept(watch, NoteKind::vbv_overflow, picture.offset)) return;
   add_note(result, watch, NoteKind::vbv_overflow, picture.index, picture.offset,
            "buffer overflow: " + bits_text(held) + " bits held, over its " + std::to_string(size));
 }
@@ -113,9 +115,8 @@ void leave_variable(FileResult& result, NoteWatch& watch, BufferModel& model, lo
     }
     BufferPicture& picture = ring_at(ring, 0);
     const double time = model.base + picture.leave + model.waited;
-    const double entered =
-        std::min(model.entered + (time - model.time) * model.rate / 8,
-                 static_cast<double>(model.removed) + bytes);
+    const double entered = std::min(model.entered + (time - model.time) * model.rate / 8,
+                                    static_cast<double>(model.removed) + bytes);
     if (end < 0 && entered > known && ring.count < most_buffer_pictures) {
       model.waiting_for = entered;
       return;
@@ -152,8 +153,8 @@ void buffer_picture(FileResult& result, NoteWatch& watch, BufferModel& model,
                     const CodeEvent& event) {
   if (result.level == 1 || model.mode == BufferMode::none) return;
   const PictureEvent& picture = result.last_picture;
-  const int delay = event.have >= 4 ? vbv_delay_of(event.after[1], event.after[2], event.after[3])
-                                    : -1;
+  const int delay =
+      event.have >= 4 ? vbv_delay_of(event.after[1], event.after[2], event.after[3]) : -1;
   if (model.mode == BufferMode::unknown) {
     const long long rate = model.given_rate >= 0 ? model.given_rate : bit_rate(result.facts);
     const long long size = model.given_size >= 0 ? model.given_size : vbv_buffer_size(result.facts);
@@ -198,7 +199,8 @@ void buffer_picture(FileResult& result, NoteWatch& watch, BufferModel& model,
       entering.enter = delay >= 0 && delay != variable_vbv_delay
                            ? entering.leave - static_cast<double>(delay) / vbv_delay_clock
                            : last->enter + bits / model.rate;
-      last->rate = entering.enter > last->enter ? bits / (entering.enter - last->enter) : model.rate;
+      last->rate =
+          entering.enter > last->enter ? bits / (entering.enter - last->enter) : model.rate;
     }
   }
   ring_push(model.pictures, entering);

@@ -20,8 +20,8 @@ namespace {
 // 1,000 (400,000 bit/s), vbv_buffer_size_value 1 (16,384 bits).
 void add_rated_sequence(Bytes& s) {
   add_start_code(s, 0xB3);
-  const Bytes fields = pack_bits({{12, 176}, {12, 144}, {4, 1}, {4, 3}, {18, 1000}, {1, 1},
-                                  {10, 1}, {1, 0}, {1, 0}, {1, 0}});
+  const Bytes fields = pack_bits(
+      {{12, 176}, {12, 144}, {4, 1}, {4, 3}, {18, 1000}, {1, 1}, {10, 1}, {1, 0}, {1, 0}, {1, 0}});
   s.insert(s.end(), fields.begin(), fields.end());
 }
 
@@ -29,8 +29,8 @@ void add_rated_sequence(Bytes& s) {
 void add_delayed_picture(Bytes& s, int reference, int delay, int size) {
   const std::size_t start = s.size();
   add_start_code(s, 0x00);
-  const Bytes fields = pack_bits({{10, static_cast<unsigned>(reference)}, {3, 1},
-                                  {16, static_cast<unsigned>(delay)}, {3, 0}});
+  const Bytes fields = pack_bits(
+      {{10, static_cast<unsigned>(reference)}, {3, 1}, {16, static_cast<unsigned>(delay)}, {3, 0}});
   s.insert(s.end(), fields.begin(), fields.end());
   s.resize(start + static_cast<std::size_t>(size), 0x5A);
 }
@@ -108,11 +108,35 @@ TEST(buffer_model, constant_and_variable_modes_worked_out_by_hand) {
   }
 }
 
+TEST(buffer_model, notes_past_the_most_are_counted_with_the_last_one_s_offset) {
+  // Variable mode, 150 pictures of 2,040 bytes: 40 bytes a picture more than enter in 0.04 s.
+  // The buffer fills at 2,048 bytes, 4 short of picture 0's end (32 bits); the decoder waits for
+  // each, and each after it leaves 40 bytes short (320 bits). The most bits held, just before a
+  // picture leaves, are picture 0's 2,052 bytes with the header's once waited for: 16,416.
+  // Picture k starts at 12 + 2,040k: the first 100 notes are kept, and one more counts the other
+  // 50, the last at picture 149's.
+  Bytes s;
+  add_rated_sequence(s);
+  for (int k = 0; k < 150; ++k) add_delayed_picture(s, k % 1024, 0xFFFF, 2040);
+  add_sequence_end(s);
+  std::string expected = "variable 0 16416";
+  for (int k = 0; k < 100; ++k) {
+    expected += "\nnote vbv_underflow warning " + std::to_string(k) + " at " +
+                std::to_string(12 + 2040 * k) + ": buffer underflow: " + (k == 0 ? "32" : "320") +
+                " bits of the picture not yet in the buffer when it leaves";
+  }
+  expected += "\nnote vbv_underflow warning -1 at " + std::to_string(12 + 2040 * 149) +
+              ": 50 more like these, the last here";
+  EXPECT_EQ(modelled(s, 4096, false), expected);
+  EXPECT_EQ(modelled(s, 4096, true), expected);
+}
+
 TEST(buffer_model, no_model_without_a_rate) {
   // MPEG-1's variable rate 0x3FFFF: nothing to fill the buffer at. Three pictures of 100 bytes
   // after the header's 12, and no end code.
-  EXPECT_EQ(modelled(pictures_stream(352, 240, "IPB"), 64, false),
-            " -1 -1\nnote no_end_code warning 2 at 312: no sequence-end code after the last picture");
+  EXPECT_EQ(
+      modelled(pictures_stream(352, 240, "IPB"), 64, false),
+      " -1 -1\nnote no_end_code warning 2 at 312: no sequence-end code after the last picture");
 }
 
 }  // namespace

@@ -218,6 +218,10 @@ void add_note(FileResult& result, NoteWatch& watch, NoteKind kind, long long pic
                   Note{kinds[k].name, severity_of(watch, kind), picture, offset, text});
 }
 
+bool note_not_kept(NoteWatch& watch, NoteKind kind, long long offset) {
+  return !watch.on || counted_past_cap(watch.tallies[index_of(kind)], offset);
+}
+
 void close_notes(FileResult& result, NoteWatch& watch) {
   for (int k = 0; k < note_kind_count; ++k) {
     close_tally(result.notes, watch.tallies[k], kinds[k].name,
@@ -246,7 +250,9 @@ void check_picture_rows(FileResult& result, NoteWatch& watch) {
   for (int row = 0; row < rows; ++row) {
     if (!watch.rows.test(static_cast<std::size_t>(row))) missing.push_back(row);
   }
-  if (missing.empty()) return;
+  if (missing.empty() || note_not_kept(watch, NoteKind::missing_slices, watch.picture_offset)) {
+    return;
+  }
   add_note(result, watch, NoteKind::missing_slices, watch.picture, watch.picture_offset,
            "slice rows 1-" + std::to_string(rows) + " lack " + row_list(missing));
 }
@@ -283,6 +289,7 @@ void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& eve
     return;
   }
   if (is_unexpected_code(value)) {
+    if (note_not_kept(watch, NoteKind::unexpected_code, offset)) return;
     add_note(result, watch, NoteKind::unexpected_code, watch.picture, offset,
              std::string(value >= first_system_code ? "system" : "reserved") + " start code " +
                  code_text(value) + " in the video");

@@ -88,6 +88,10 @@ struct NoteWatch {
 void add_note(FileResult& result, NoteWatch& watch, NoteKind kind, long long picture,
               long long offset, const std::string& text);
 
+// True where a note of the kind found at `offset` is not kept (no notes are looked for, or the
+// kind holds the most already, this one counted): its text need not be made.
+bool note_not_kept(NoteWatch& watch, NoteKind kind, long long offset);
+
 // From here on slice codes come, or do not: with them, the rows of the picture being read, if
 // any, are checked from its first slice on.
 void watch_slices(NoteWatch& watch, bool slices);

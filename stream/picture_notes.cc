@@ -24,6 +24,7 @@ void judge_references(FileResult& result, NoteWatch& watch, GopReferences& refer
     if (references.repeated.test(at)) repeated.push_back(reference);
   }
   if (lacking.empty() && repeated.empty()) return;
+  if (note_not_kept(watch, NoteKind::temporal_reference, references.offset)) return;
   std::string text = "temporal references 0-" + std::to_string(references.highest);
   if (!lacking.empty()) text += " lack " + row_list(lacking, 0);
   if (!lacking.empty() && !repeated.empty()) text += ",";
@@ -77,8 +78,9 @@ void begin_gop_references(FileResult& result, NoteWatch& watch, GopReferences& r
   references.repeated.reset();
   if (gop.header.broken_link) {
     add_note(result, watch, NoteKind::broken_link, picture, gop.offset,
-             "GOP " + std::to_string(gop.index) + " sets broken_link: its leading B pictures "
-             "cannot be shown");
+             "GOP " + std::to_string(gop.index) +
+                 " sets broken_link: its leading B pictures "
+                 "cannot be shown");
   }
 }
 
@@ -114,9 +116,9 @@ void note_leading_b(FileResult& result, NoteWatch& watch, const GopEvent& first,
 
 void note_unpaired_field(FileResult& result, NoteWatch& watch, long long picture, long long offset,
                          int structure) {
-  add_note(result, watch, NoteKind::unpaired_field, picture, offset,
-           std::string(structure == top_field ? "top" : "bottom") +
-               " field without its second field");
+  add_note(
+      result, watch, NoteKind::unpaired_field, picture, offset,
+      std::string(structure == top_field ? "top" : "bottom") + " field without its second field");
 }
 
 bool same_sequence(const SequenceSignature& a, const SequenceSignature& b) {
@@ -141,5 +143,6 @@ void note_sequence_change(FileResult& result, NoteWatch& watch, long long pictur
   add_change(text, "frame rate", rate_text(before), rate_text(after));
   add_change(text, "bit rate", std::to_string(bit_rate_of(before)) + " bit/s",
              std::to_string(bit_rate_of(after)) + " bit/s");
-  add_note(result, watch, NoteKind::sequence_change, picture, offset, "the sequence changes " + text);
+  add_note(result, watch, NoteKind::sequence_change, picture, offset,
+           "the sequence changes " + text);
 }

@@ -63,13 +63,15 @@ void watch_picture_stamp(FileResult& result, NoteWatch& notes, StampWatch& watch
         return std::string(decode ? "DTS " : "PTS ") + std::to_string(value) + " after " +
                std::to_string(watch.reference) + ": ";
       };
-      if (difference < 0) {
-        add_note(result, notes, NoteKind::timestamp_gap, picture, stamp->file_offset,
-                 said() + "back " + seconds_text(-difference));
-      } else if (difference * display_ticks_per_stamp_tick > elapsed + ticks_per_second) {
-        add_note(result, notes, NoteKind::timestamp_gap, picture, stamp->file_offset,
-                 said() + seconds_text(difference) + " on, where the pictures between take " +
-                     seconds_text(elapsed / display_ticks_per_stamp_tick));
+      const bool back = difference < 0;
+      const bool jump =
+          !back && difference * display_ticks_per_stamp_tick > elapsed + ticks_per_second;
+      if ((back || jump) && !note_not_kept(notes, NoteKind::timestamp_gap, stamp->file_offset)) {
+        add_note(
+            result, notes, NoteKind::timestamp_gap, picture, stamp->file_offset,
+            said() + (back ? "back " + seconds_text(-difference)
+                           : seconds_text(difference) + " on, where the pictures between take " +
+                                 seconds_text(elapsed / display_ticks_per_stamp_tick)));
       }
     }
     watch.has_reference = true;

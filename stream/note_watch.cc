@@ -157,9 +157,32 @@ SliceSeen last_slice_before(const NoteWatch& watch, long long before) {
   } else if (in_picture(watch, last)) {
     return last;
   }
-  return in_picture(watch, watch.earlier_slice) && watch.earlier_slice.at - 2 < before
-             ? watch.earlier_slice
-             : SliceSeen{};
+  for (const SliceSeen* earlier : {&watch.earlier_unsettled, &watch.earlier_slice}) {
+    if (in_picture(watch, *earlier) && earlier->at - 2 < before) return *earlier;
+  }
+  return SliceSeen{};
+}
+
+// The block followed is left for the next: its slice codes of the picture being read join those
+// of the blocks before. A code handed out from now on starts no earlier than code_lag_bytes
+// before its end, so that only the last slice code before there and the one after it, if any,
+// can be the last of a picture that such a code ends.
+void settle_slices(NoteWatch& watch) {
+  const long long settled_before =
+      watch.block_start + static_cast<long long>(watch.block_size) - code_lag_bytes;
+  const auto settled = [&](const SliceSeen& slice) {
+    return in_picture(watch, slice) && slice.at - 2 < settled_before;
+  };
+  const auto unsettled = [&](const SliceSeen& slice) {
+    return in_picture(watch, slice) && slice.at - 2 >= settled_before;
+  };
+  const SliceSeen before_it = in_picture(watch, watch.block_settled) ? watch.block_settled
+                              : settled(watch.earlier_unsettled)     ? watch.earlier_unsettled
+                                                                     : watch.earlier_slice;
+  watch.earlier_unsettled = unsettled(watch.block_slice)         ? watch.block_slice
+                            : unsettled(watch.earlier_unsettled) ? watch.earlier_unsettled
+                                                                 : SliceSeen{};
+  watch.earlier_slice = before_it;
 }
 
 // The row of a slice, of a picture whose bytes end at `end`: -1 for none.
@@ -205,7 +228,9 @@ void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
   watch.picture_extension.have = 0;
   watch.picture_extension.code = 0;
   watch.closed = false;
+  // A slice code of the blocks before after the picture's own is the picture's.
   watch.earlier_slice = SliceSeen{};
+  if (!in_picture(watch, watch.earlier_unsettled)) watch.earlier_unsettled = SliceSeen{};
 }
 
 }  // namespace
@@ -339,7 +364,7 @@ void follow_block(NoteWatch& watch, long long start, const unsigned char* bytes,
   if (follows && last.at >= 0 && last.next_byte < 0 && last.at + 2 == start) {
     last.next_byte = bytes[0];
   }
-  if (!watch.closed && in_picture(watch, last)) watch.earlier_slice = last;
+  if (!watch.closed && watch.block != nullptr) settle_slices(watch);
   // Not the bytes after the block before: no prefix runs into this one.
   watch.block_tail = follows ? watch.end_tail : 0;
   watch.end_tail = tail_after(watch.block_tail, bytes, size);
@@ -347,14 +372,19 @@ void follow_block(NoteWatch& watch, long long start, const unsigned char* bytes,
   watch.block_start = start;
   watch.block_size = size;
   // A code before the picture being read belongs to no picture still to be looked at.
-  last = last_slice_in_block(watch, std::max(watch.picture_offset, start - 3),
-                             start + static_cast<long long>(size));
+  const long long from = std::max(watch.picture_offset, start - 3);
+  const long long end = start + static_cast<long long>(size);
+  last = last_slice_in_block(watch, from, end);
+  watch.block_settled = last.at < 0 || last.at - 2 < end - code_lag_bytes
+                            ? last
+                            : last_slice_in_block(watch, from, end - code_lag_bytes);
 }
 
 int last_slice_row_seen(const NoteWatch& watch, long long end, bool tall) {
   if (watch.closed) return row_of(watch.closed_slice, end, tall);
-  const SliceSeen last = in_picture(watch, watch.block_slice)     ? watch.block_slice
-                         : in_picture(watch, watch.earlier_slice) ? watch.earlier_slice
-                                                                  : SliceSeen{};
+  const SliceSeen last = in_picture(watch, watch.block_slice)         ? watch.block_slice
+                         : in_picture(watch, watch.earlier_unsettled) ? watch.earlier_unsettled
+                         : in_picture(watch, watch.earlier_slice)     ? watch.earlier_slice
+                                                                      : SliceSeen{};
   return row_of(last, end, tall);
 }

@@ -45,6 +45,11 @@ struct SliceSeen {
   int next_byte = -1;  // -1 while the stream has not given it, or where it ends first
 };
 
+// A code is handed out once its value and header bytes are read: one handed out after a block was
+// followed starts its prefix no earlier than this many bytes before that block's end (its 0x01,
+// value byte and 4 header bytes after its two zeros).
+constexpr long long code_lag_bytes = 3 + event_header_bytes(picture_start_code);
+
 // What the notes of a file carry from code to code.
 struct NoteWatch {
   bool on = true;                 // the writer shows notes: without, none is looked for or added
@@ -76,7 +81,11 @@ struct NoteWatch {
   int block_tail = 0;
   int end_tail = 0;
   SliceSeen block_slice;    // the last slice code whose value byte the block holds
-  SliceSeen earlier_slice;  // the last slice code of the picture being read in the blocks before
+  SliceSeen block_settled;  // the last of them whose prefix starts code_lag_bytes before its end
+  // Of the blocks before, the slice codes of the picture being read: the last whose prefix starts
+  // before any code still to be handed out can, and the one after it, if any.
+  SliceSeen earlier_slice;
+  SliceSeen earlier_unsettled;
   // A sequence header, GOP or end code came after the picture being read: its slices end there,
   // and the last of them is closed_slice.
   bool closed = false;

@@ -57,7 +57,8 @@ TEST(note_watch, notes_of_hand_built_streams) {
     const std::string codes =
         "\nnote unexpected_code warning 0 at 159: system start code 0xBA in the video"
         "\nnote sequence_error error 1 at 270: sequence error code";
-    const std::string cut = "\nnote cut_picture error 2 at 345: the stream ends in slice row 2 of 4";
+    const std::string cut =
+        "\nnote cut_picture error 2 at 345: the stream ends in slice row 2 of 4";
     cases.push_back({"MPEG-2 rows, codes and a cut", s,
                      codes + "\nnote missing_slices error 1 at 163: slice rows 1-4 lack 3" + cut,
                      codes + cut});
@@ -76,8 +77,8 @@ TEST(note_watch, notes_of_hand_built_streams) {
     Bytes s = mpeg2_start(320, 72, false);
     add_mpeg2_picture(s, 3, {1, 2, 3, 4, 5});
     add_sequence_end(s);
-    cases.push_back(
-        {"an interlaced frame", s, "\nnote missing_slices error 0 at 22: slice rows 1-6 lack 6", ""});
+    cases.push_back({"an interlaced frame", s,
+                     "\nnote missing_slices error 0 at 22: slice rows 1-6 lack 6", ""});
   }
   {
     // 720x2880 progressive: 180 rows, rows from 128 on with slice_vertical_position_extension 1;
@@ -102,7 +103,8 @@ TEST(note_watch, notes_of_hand_built_streams) {
     add_picture(s, 2, 8);
     Bytes whole = s;
     for (int row = 1; row <= 6; ++row) add_slice(s, row, 20);
-    const std::string cut = "\nnote cut_picture error 1 at 348: the stream ends in slice row 6 of 10";
+    const std::string cut =
+        "\nnote cut_picture error 1 at 348: the stream ends in slice row 6 of 10";
     cases.push_back({"MPEG-1 cut short of the first picture's rows", s, cut, cut});
     for (int row = 1; row <= 10; ++row) add_slice(whole, row, 20);
     const std::string end =
@@ -140,7 +142,8 @@ TEST(note_watch, notes_of_hand_built_streams) {
     // No picture, no end code: the stream ends at 12.
     Bytes s;
     add_sequence_header(s, 352, 240);
-    const std::string note = "\nnote no_end_code warning -1 at 12: no sequence-end code, and no picture";
+    const std::string note =
+        "\nnote no_end_code warning -1 at 12: no sequence-end code, and no picture";
     cases.push_back({"no picture and no end code", s, note, note});
   }
   for (const Case& c : cases) {
@@ -186,15 +189,22 @@ TEST(note_watch, last_slices_followed_across_the_blocks) {
     add_picture(s, 1, 8);
     add_picture_coding_extension(s, 3);
     for (int row = 0; row < 150; ++row) add_slice(s, (row & 127) + 1, 5, row >> 7);
-    const std::string whole = "\nnote cut_picture error 0 at 789: the stream ends in slice row 150 of 180";
-    cases.push_back({"a tall picture's last slice cut at each byte", s, {785, 786, 787, 788, 789},
-                     whole, whole});
+    const std::string whole =
+        "\nnote cut_picture error 0 at 789: the stream ends in slice row 150 of 180";
+    cases.push_back({"a tall picture's last slice cut at each byte",
+                     s,
+                     {785, 786, 787, 788, 789},
+                     whole,
+                     whole});
     // Cut after the value byte: no extension byte, so code 22 reads as row 22.
     s.resize(788);
     const std::string short_row =
         "\nnote cut_picture error 0 at 788: the stream ends in slice row 22 of 180";
-    cases.push_back({"a tall picture cut before its last extension byte", s, {785, 786, 787, 788},
-                     short_row, short_row});
+    cases.push_back({"a tall picture cut before its last extension byte",
+                     s,
+                     {785, 786, 787, 788},
+                     short_row,
+                     short_row});
   }
   {
     // 320x64 progressive, 4 rows: picture 0 at 22, slices of rows 1 and 2 at 39 and 69, then
@@ -204,7 +214,8 @@ TEST(note_watch, last_slices_followed_across_the_blocks) {
     add_mpeg2_picture(s, 3, {1, 2}, 30);
     add_start_code(s, 0xB2);
     s.insert(s.end(), 10, 0x5A);
-    const std::string note = "\nnote cut_picture error 0 at 113: the stream ends in slice row 2 of 4";
+    const std::string note =
+        "\nnote cut_picture error 0 at 113: the stream ends in slice row 2 of 4";
     cases.push_back({"user data after the last slice", s, {100, 101, 102, 103}, note, note});
   }
   {
@@ -213,11 +224,15 @@ TEST(note_watch, last_slices_followed_across_the_blocks) {
     Bytes s = mpeg2_start(320, 64, true);
     add_mpeg2_picture(s, 3, {1, 2, 3}, 30);
     s.insert(s.end(), 2, 0x00);
-    cases.push_back({"a picture ending in zeros", s, {129, 130, 131},
+    cases.push_back({"a picture ending in zeros",
+                     s,
+                     {129, 130, 131},
                      "\nnote cut_picture error 0 at 131: the stream ends in slice row 3 of 4",
                      "\nnote cut_picture error 0 at 131: the stream ends in slice row 3 of 4"});
     s.push_back(0x01);
-    cases.push_back({"a picture ending in a prefix", s, {129, 130, 131, 132},
+    cases.push_back({"a picture ending in a prefix",
+                     s,
+                     {129, 130, 131, 132},
                      "\nnote cut_picture error 0 at 132: the stream ends in slice row 3 of 4",
                      "\nnote cut_picture error 0 at 132: the stream ends in slice row 3 of 4"});
   }
@@ -227,7 +242,8 @@ TEST(note_watch, last_slices_followed_across_the_blocks) {
     Bytes s = mpeg2_start(320, 64, true);
     add_mpeg2_picture(s, 3, {1, 2}, 30);
     add_slice(s, 3, 300);
-    const std::string note = "\nnote cut_picture error 0 at 399: the stream ends in slice row 3 of 4";
+    const std::string note =
+        "\nnote cut_picture error 0 at 399: the stream ends in slice row 3 of 4";
     cases.push_back({"blocks holding no start code", s, {64, 100}, note, note});
   }
   {
@@ -239,9 +255,13 @@ TEST(note_watch, last_slices_followed_across_the_blocks) {
     add_mpeg2_picture(s, 3, {1, 2}, 30);
     add_gop_header(s);
     add_slice(s, 4, 30);
-    const std::string cut = "\nnote cut_picture error 0 at 137: the stream ends in slice row 2 of 4";
-    cases.push_back({"a slice after a GOP header", s, {70, 71, 72, 100, 101, 102, 108, 137},
-                     "\nnote missing_slices error 0 at 22: slice rows 1-4 lack 3-4" + cut, cut});
+    const std::string cut =
+        "\nnote cut_picture error 0 at 137: the stream ends in slice row 2 of 4";
+    cases.push_back({"a slice after a GOP header",
+                     s,
+                     {70, 71, 72, 100, 101, 102, 108, 137},
+                     "\nnote missing_slices error 0 at 22: slice rows 1-4 lack 3-4" + cut,
+                     cut});
   }
   {
     // MPEG-1 352x240: picture 0 at 12 with slices of rows 1 to 10 from 20, user data at 220 and
@@ -257,9 +277,35 @@ TEST(note_watch, last_slices_followed_across_the_blocks) {
     s.insert(s.end(), 16, 0x5A);
     add_picture(s, 2, 8);
     for (int row = 1; row <= 6; ++row) add_slice(s, row, 20);
-    const std::string note = "\nnote cut_picture error 1 at 368: the stream ends in slice row 6 of 10";
-    cases.push_back({"MPEG-1's first picture then user data", s, {201, 202, 203, 221, 222, 223, 241, 242, 243},
-                     note, note});
+    const std::string note =
+        "\nnote cut_picture error 1 at 368: the stream ends in slice row 6 of 10";
+    cases.push_back({"MPEG-1's first picture then user data",
+                     s,
+                     {201, 202, 203, 221, 222, 223, 241, 242, 243},
+                     note,
+                     note});
+  }
+  {
+    // MPEG-1 352x240: picture 0 at 12 with slices of rows 1 to 10 from 20; picture 1 at 220, its
+    // value byte and the next two bytes 00 00 01 then 01: a slice code of row 1, 0x01 at 225,
+    // which belongs to picture 1 (its first byte is after picture 1's); picture 2 at 232 with no
+    // slice, where the stream ends at 240. Picture 1's code is handed out once its four header
+    // bytes (to 227) are read: small blocks have passed the slice code by then, and picture 0's
+    // last slice row, 10, is still the one the last picture is judged by.
+    Bytes s;
+    add_sequence_header(s, 352, 240);
+    add_picture(s, 1, 8);
+    for (int row = 1; row <= 10; ++row) add_slice(s, row, 20);
+    add_start_code(s, 0x00);
+    s.insert(s.end(), {0x00, 0x01, 0x01, 0x77, 0x77, 0x5A, 0x5A, 0x5A});
+    add_picture(s, 2, 8);
+    const std::string note =
+        "\nnote cut_picture error 2 at 240: the stream ends before the last picture's first slice";
+    cases.push_back({"a slice code in the header bytes a picture's code waits for",
+                     s,
+                     {224, 225, 226, 227, 228, 229},
+                     note,
+                     note});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

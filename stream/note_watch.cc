@@ -364,7 +364,9 @@ void follow_block(NoteWatch& watch, long long start, const unsigned char* bytes,
   if (follows && last.at >= 0 && last.next_byte < 0 && last.at + 2 == start) {
     last.next_byte = bytes[0];
   }
-  if (!watch.closed && watch.block != nullptr) settle_slices(watch);
+  // Even past the code that closed the picture being read: a slice code the blocks passed may
+  // belong to the next picture, whose code waits for its header bytes.
+  if (watch.block != nullptr) settle_slices(watch);
   // Not the bytes after the block before: no prefix runs into this one.
   watch.block_tail = follows ? watch.end_tail : 0;
   watch.end_tail = tail_after(watch.block_tail, bytes, size);

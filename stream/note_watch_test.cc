@@ -307,6 +307,28 @@ TEST(note_watch, last_slices_followed_across_the_blocks) {
                      note,
                      note});
   }
+  {
+    // The same after a sequence header of another size, which ends picture 0's slices at 220:
+    // picture 1 at 232 is the first of the new size, its only slice code the one in its header
+    // bytes (0x01 at 237, row 1), passed while the sequence header had closed picture 0; picture 2
+    // at 244 has none, and the stream ends at 252.
+    Bytes s;
+    add_sequence_header(s, 352, 240);
+    add_picture(s, 1, 8);
+    for (int row = 1; row <= 10; ++row) add_slice(s, row, 20);
+    add_sequence_header(s, 352, 288);
+    add_start_code(s, 0x00);
+    s.insert(s.end(), {0x00, 0x01, 0x01, 0x77, 0x77, 0x5A, 0x5A, 0x5A});
+    add_picture(s, 2, 8);
+    const std::string notes =
+        "\nnote sequence_change warning 1 at 220: the sequence changes size 352x240 to 352x288"
+        "\nnote cut_picture error 2 at 252: the stream ends before the last picture's first slice";
+    cases.push_back({"a slice code in waiting header bytes after a sequence header",
+                     s,
+                     {236, 237, 238, 239, 240},
+                     notes,
+                     notes});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::size_t> blocks = c.blocks;

@@ -164,23 +164,10 @@ PrefixKernel kernel = fastest_kernel();
 
 template <bool filtered>
 const unsigned char* find(const unsigned char* from, const unsigned char* end, int& zeros) {
-  const unsigned char* p = from;
-  if (zeros != 0 || end - from < 2) {
-    // The first two bytes may complete a prefix begun before `from`: follow the zero run there.
-    for (; p != end && p != from + 2; ++p) {
-      if (*p == 0x00) {
-        zeros = zeros < 2 ? zeros + 1 : 2;
-      } else if (*p == 0x01 && zeros >= 2 && (!filtered || wanted_value_after(p, end))) {
-        return p + 1;
-      } else {
-        zeros = 0;
-      }
-    }
-    if (p == end) return nullptr;
-  } else {
-    // With no zeros carried, no prefix can end at the first two positions.
-    p += 2;
-  }
+  // The first two bytes may complete a prefix begun before `from`: the zero run followed there.
+  const unsigned char* p = nullptr;
+  if (const unsigned char* found = search_head(from, end, zeros, filtered, p)) return found;
+  if (p == nullptr) return nullptr;
 
   // From here on p - 2 >= from, so a prefix ends at p exactly when p[0] is 0x01 and p[-1] and
   // p[-2] are 0x00: each position is decided by bytes inside the block alone. A prefix passed

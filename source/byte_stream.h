@@ -20,6 +20,11 @@ struct ByteStream {
   long long block_start = 0;              // stream position of the first byte of the block
   bool at_end = false;                    // the input is exhausted; never read it again
   std::string read_error;                 // the system's message when a read failed, else empty
+  // Where the source found the block's code events already (ByteSource::block_events): those
+  // from the next one a search has not passed yet.
+  bool listed = false;
+  const CodeEvent* events = nullptr;
+  const CodeEvent* events_end = nullptr;
 };
 
 #if defined(PICTALLY_BYTEWISE)

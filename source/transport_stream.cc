@@ -492,6 +492,11 @@ const unsigned char* TransportStream::lend_block() {
   return segments != nullptr ? lend_segment_block(*this) : nullptr;
 }
 
+bool TransportStream::block_events(const CodeEvent*& first, const CodeEvent*& last) {
+  return segments != nullptr ? listed_block_events(*this, first, last)
+                             : ByteSource::block_events(first, last);
+}
+
 bool TransportStream::at_block_end() const {
   return segments != nullptr ? segment_block_end(*this) : file.cursor == file.limit;
 }

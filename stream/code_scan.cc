@@ -16,6 +16,46 @@ const unsigned char* find_next(const CodeFilter& filter, const unsigned char* fr
   return filter.slices ? find_prefix(from, end, zeros) : find_scan_prefix(from, end, zeros);
 }
 
+// The search of a block whose events the source found already, as find_next searches it: the
+// first two bytes looked at one by one where zeros are carried into them, and from the third
+// byte on the events taken in order, each that the filter's search passes over passed over.
+// `listed` is the event found where it carries all its header bytes, else null (they are then
+// read from the block).
+const unsigned char* find_listed(const CodeFilter& filter, ByteStream& stream,
+                                 const unsigned char* from, int& zeros, const CodeEvent*& listed) {
+  listed = nullptr;
+  const unsigned char* const end = stream.limit;
+  // A prefix begun in the block before may end in the first two bytes, which no event lists.
+  const unsigned char* p = nullptr;
+  if (const unsigned char* found = search_head(from, end, zeros, !filter.slices, p)) return found;
+  if (p == nullptr) return nullptr;
+  const long long first = stream.block_start + (p - stream.block);
+  while (stream.events != stream.events_end && stream.events->at < first) ++stream.events;
+  for (; stream.events != stream.events_end; ++stream.events) {
+    const CodeEvent& found = *stream.events;
+    const unsigned char* const one = stream.block + (found.at - stream.block_start);
+    // A prefix at the very end of the block is the search's whatever its value.
+    if (one + 1 == end) return end;
+    const int value = found.value >= 0 ? found.value : one[1];
+    if (!filter.slices && !is_scan_code(value)) continue;
+    if (found.value >= 0 && found.have == event_header_bytes(found.value)) listed = &found;
+    return one + 1;
+  }
+  zeros = end[-1] != 0x00 ? 0 : end[-2] != 0x00 ? 1 : 2;
+  return nullptr;
+}
+
+// The event of a listed prefix with what the block holds of its header bytes, `room` - 1 of
+// them at most, as code_event_at would read them there.
+CodeEvent listed_event(const CodeEvent& found, long long room) {
+  CodeEvent event = found;
+  if (event.have >= room) {
+    event.have = static_cast<unsigned char>(room - 1);
+    std::memset(event.after + event.have, 0, sizeof event.after - event.have);
+  }
+  return event;
+}
+
 // True when waiting event i has all it waits for.
 bool complete(const CodeScanner& scanner, int i) {
   const CodeEvent& event = scanner.waiting[i];
@@ -90,8 +130,12 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
     if (stream.cursor < stream.limit) {
       // The rest of the block is searched before another is read: the events waiting for
       // bytes wait at most for the next block.
+      // Where the source found the block's events already, they are looked up, not searched
+      // for, and read with the header bytes they carry.
+      const CodeEvent* listed = nullptr;
       const unsigned char* after =
-          find_next(scanner.filter, stream.cursor, stream.limit, scanner.zeros);
+          stream.listed ? find_listed(scanner.filter, stream, stream.cursor, scanner.zeros, listed)
+                        : find_next(scanner.filter, stream.cursor, stream.limit, scanner.zeros);
       if (after == nullptr) {
         stream.cursor = stream.limit;
         continue;
@@ -99,13 +143,15 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
       // The search goes on from the value byte with no zeros carried.
       stream.cursor = after;
       scanner.zeros = 0;
-      if (after < stream.limit && !yields_code(scanner.filter, *after)) continue;
+      const int value = after == stream.limit ? -1 : listed != nullptr ? listed->value : *after;
+      if (value >= 0 && !yields_code(scanner.filter, value)) continue;
       const long long at = stream.block_start + (after - 1 - stream.block);
-      if (scanner.count == 0 && after < stream.limit &&
-          stream.limit - (after + 1) >= waited_bytes(*after, false, scanner.filter.delays)) {
+      if (scanner.count == 0 && value >= 0 &&
+          stream.limit - (after + 1) >= waited_bytes(value, false, scanner.filter.delays)) {
         // Most events have what they wait for in the block and none before them waiting: they
         // go out as they are found, with what the block holds of their header bytes.
-        event = code_event_at(at, after, stream.limit - after);
+        event = listed != nullptr ? listed_event(*listed, stream.limit - after)
+                                  : code_event_at(at, after, stream.limit - after);
         return true;
       }
       if (scanner.count == max_waiting_events) {

@@ -75,6 +75,7 @@ struct Segment {
   // events_reach from the video's third byte on.
   std::vector<CodeEvent> events;
   long long events_reach = 0;
+  bool events_full = false;  // as many as it keeps: the search is not taken up again
   ContainerNotes notes;
   SegmentEntry entry;
   Carry exit;
@@ -249,6 +250,26 @@ void begin_segment(const TransportSegments& segments, Worker& worker, Segment& s
   reader.file.read_error.clear();
 }
 
+// Searches the segment's video of `size` bytes so far on from events_reach: up to where a code's
+// header bytes are all there, or with `whole` to its end. Once its events are as many as it
+// keeps, they reach no further.
+void search_video(const TransportSegments& segments, Segment& segment, std::size_t size,
+                  bool whole) {
+  const long long from = segment.events_reach;
+  const auto end = static_cast<long long>(size);
+  const long long to = whole ? end : end - 1 - event_header_capacity;
+  if (to <= from || segment.events_full) return;
+  const long long resume =
+      find_code_events(segment.video.data() + (from - 2), from - 2, from, to, end, segments.filter,
+                       segment.events, most_segment_events);
+  if (resume < 0) {
+    segment.events_reach = to;
+    return;
+  }
+  segment.events_reach = resume;
+  segment.events_full = true;
+}
+
 // Reads the segment `index` with the worker's reader and marks it ready.
 void read_segment(TransportSegments& segments, Worker& worker, long long index) {
   Segment& segment = segments.slot(index);
@@ -263,8 +284,16 @@ void read_segment(TransportSegments& segments, Worker& worker, long long index) 
   reader.packet_ends = segment.ends.data();
   reader.packet_room = packets;
   reader.packets_read = 0;
+  // The video searched for code events piece by piece, by its bytes alone, while it is still in
+  // this processor's cache: a prefix whose zero bytes lie before it is the file's reader's to
+  // look for.
+  segment.events.clear();
+  segment.events_reach = 2;
+  segment.events_full = false;
   while (room_left(reader.video) >= largest_packet_bytes && reader.step_recording()) {
+    search_video(segments, segment, reader.video.size, false);
   }
+  search_video(segments, segment, reader.video.size, true);
   segment.stamps.swap(reader.stamps);
   segment.notes = std::move(reader.notes);
   // A wrong sync byte moves the packets off the segment's grid: the file's reader reads there.
@@ -275,16 +304,6 @@ void read_segment(TransportSegments& segments, Worker& worker, long long index) 
                    reader.sync.bad_at == 0 && !reader.pat.active &&
                    (program.pmt == nullptr || !program.pmt->active) &&
                    reader.choice == Choice::chosen;
-  // The video searched here, on the segment's thread, by its bytes alone: a prefix whose zero
-  // bytes lie before it is the file's reader's to look for.
-  segment.events.clear();
-  segment.events_reach = 0;
-  if (segment.usable) {
-    const auto size = static_cast<long long>(reader.video.size);
-    const long long resume = find_code_events(segment.video.data(), 0, 2, size, size,
-                                              segments.filter, segment.events, most_segment_events);
-    segment.events_reach = resume < 0 ? size : resume;
-  }
   segment.exit = carry_of(reader);
   copy_program(segment.program, program);
   {

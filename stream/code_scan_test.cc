@@ -210,6 +210,15 @@ TEST(code_scan, codes_and_header_bytes_across_the_joins_of_segments) {
   }
 }
 
+TEST(code_scan, a_segment_with_more_codes_than_it_keeps_is_searched_on_from_there) {
+  // Sequence error codes, 4 bytes each, which every scan yields: 11,776 of them in a segment of
+  // 256 packets, past the 8,192 a segment keeps, the rest found by the file's reader.
+  Bytes video;
+  add_sequence_header(video, 352, 288);
+  for (int i = 0; i < 40000; ++i) add_start_code(video, 0xB4);
+  expect_as_one_thread(in_transport_packets(video, 184), 188, {256});
+}
+
 TEST(code_scan, a_file_cut_or_a_byte_put_in_at_every_offset_of_a_packet) {
   // Segments of 2 and 5 packets: the cut ends the file within a few packets of a segment's
   // start, and past a stray byte the packets leave the segments' grid until the file's reader

@@ -164,10 +164,13 @@ PrefixKernel kernel = fastest_kernel();
 
 template <bool filtered>
 const unsigned char* find(const unsigned char* from, const unsigned char* end, int& zeros) {
-  // The first two bytes may complete a prefix begun before `from`: the zero run followed there.
-  const unsigned char* p = nullptr;
-  if (const unsigned char* found = search_head(from, end, zeros, filtered, p)) return found;
-  if (p == nullptr) return nullptr;
+  // With no zeros carried, no prefix can end at the first two positions; else they may complete
+  // a prefix begun before `from`: the zero run is followed there.
+  const unsigned char* p = from + 2;
+  if (zeros != 0 || end - from < 2) {
+    if (const unsigned char* found = search_head<filtered>(from, end, zeros, p)) return found;
+    if (p == end) return nullptr;
+  }
 
   // From here on p - 2 >= from, so a prefix ends at p exactly when p[0] is 0x01 and p[-1] and
   // p[-2] are 0x00: each position is decided by bytes inside the block alone. A prefix passed

@@ -15,21 +15,15 @@ const unsigned char* find_prefix(const unsigned char* from, const unsigned char*
 const unsigned char* find_scan_prefix(const unsigned char* from, const unsigned char* end,
                                       int& zeros);
 
-// The start of a search from `from` for a prefix that ends in [from, end): where zeros are
-// carried into it, or fewer than two bytes are left, the first two bytes, in which a prefix
-// begun before `from` may end, are looked at one by one, with `filtered` as find_scan_prefix
-// looks. Returns a pointer just after the 0x01 of a prefix that ends there; else null, with
-// `p` where the search goes on, or null where those bytes were the last (`zeros` then holds the
-// count at `end`).
-inline const unsigned char* search_head(const unsigned char* from, const unsigned char* end,
-                                        int& zeros, bool filtered, const unsigned char*& p) {
-  p = from;
-  if (zeros == 0 && end - from >= 2) {
-    // With no zeros carried, no prefix can end at the first two positions.
-    p += 2;
-    return nullptr;
-  }
-  for (; p != end && p != from + 2; ++p) {
+// The first two bytes of a search from `from` for a prefix that ends in [from, end), looked at
+// one by one where zeros are carried into them (or fewer than two bytes are left), since a
+// prefix begun before `from` may end there; with `filtered`, as find_scan_prefix looks. Returns
+// a pointer just after the 0x01 of a prefix that ends there, else null, with `p` where the
+// search goes on (`end` once nothing is left, `zeros` then the count there).
+template <bool filtered>
+const unsigned char* search_head(const unsigned char* from, const unsigned char* end, int& zeros,
+                                 const unsigned char*& p) {
+  for (p = from; p != end && p != from + 2; ++p) {
     if (*p == 0x00) {
       zeros = zeros < 2 ? zeros + 1 : 2;
     } else if (*p == 0x01 && zeros >= 2 && (!filtered || p + 1 == end || is_scan_code(p[1]))) {
@@ -38,7 +32,6 @@ inline const unsigned char* search_head(const unsigned char* from, const unsigne
       zeros = 0;
     }
   }
-  if (p == end) p = nullptr;
   return nullptr;
 }
 

@@ -26,9 +26,13 @@ const unsigned char* find_listed(const CodeFilter& filter, ByteStream& stream,
   listed = nullptr;
   const unsigned char* const end = stream.limit;
   // A prefix begun in the block before may end in the first two bytes, which no event lists.
-  const unsigned char* p = nullptr;
-  if (const unsigned char* found = search_head(from, end, zeros, !filter.slices, p)) return found;
-  if (p == nullptr) return nullptr;
+  const unsigned char* p = from + 2;
+  if (zeros != 0 || end - from < 2) {
+    const unsigned char* found = filter.slices ? search_head<false>(from, end, zeros, p)
+                                               : search_head<true>(from, end, zeros, p);
+    if (found != nullptr) return found;
+    if (p == end) return nullptr;
+  }
   const long long first = stream.block_start + (p - stream.block);
   while (stream.events != stream.events_end && stream.events->at < first) ++stream.events;
   for (; stream.events != stream.events_end; ++stream.events) {
@@ -104,6 +108,47 @@ void queue_event(CodeScanner& scanner, long long at, const unsigned char* from,
   feed_one(scanner, i, from, end);
 }
 
+// Queues the event whose prefix's 0x01 is at stream position `at`, its value byte at `after`
+// in the block, behind those waiting. Returns true, with the oldest in `event`, where it goes
+// out at once: the queue was full, which cannot happen (see max_waiting_events).
+bool queue_found(CodeScanner& scanner, long long at, const unsigned char* after,
+                 const unsigned char* limit, CodeEvent& event) {
+  if (scanner.count == max_waiting_events) {
+    event = scanner.waiting[0];
+    drop_waiting(scanner, 0);
+    queue_event(scanner, at, after, limit);
+    return true;
+  }
+  queue_event(scanner, at, after, limit);
+  return false;
+}
+
+// One step of next_code_event's search in a block whose events the source found already: they
+// are looked up, not searched for, and read with the header bytes they carry. Returns true with
+// the event that goes out, else false with the stream moved on. Kept out of next_code_event,
+// whose loop over a searched block it would otherwise make longer.
+[[gnu::noinline]] bool take_listed(CodeScanner& scanner, ByteStream& stream, CodeEvent& event) {
+  const CodeEvent* listed = nullptr;
+  const unsigned char* after =
+      find_listed(scanner.filter, stream, stream.cursor, scanner.zeros, listed);
+  if (after == nullptr) {
+    stream.cursor = stream.limit;
+    return false;
+  }
+  stream.cursor = after;
+  scanner.zeros = 0;
+  const int value = after == stream.limit ? -1 : listed != nullptr ? listed->value : *after;
+  if (value >= 0 && !yields_code(scanner.filter, value)) return false;
+  const long long at = stream.block_start + (after - 1 - stream.block);
+  if (scanner.count == 0 && value >= 0 &&
+      stream.limit - (after + 1) >= waited_bytes(value, false, scanner.filter.delays)) {
+    event = listed != nullptr ? listed_event(*listed, stream.limit - after)
+                              : code_event_at(at, after, stream.limit - after);
+    return true;
+  }
+  return queue_found(scanner, at, after, stream.limit, event);
+}
+
 }  // namespace
 
 void begin_code_scan(CodeScanner& scanner, ByteStream& stream, int value) {
@@ -130,12 +175,12 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
     if (stream.cursor < stream.limit) {
       // The rest of the block is searched before another is read: the events waiting for
       // bytes wait at most for the next block.
-      // Where the source found the block's events already, they are looked up, not searched
-      // for, and read with the header bytes they carry.
-      const CodeEvent* listed = nullptr;
+      if (stream.listed) {
+        if (take_listed(scanner, stream, event)) return true;
+        continue;
+      }
       const unsigned char* after =
-          stream.listed ? find_listed(scanner.filter, stream, stream.cursor, scanner.zeros, listed)
-                        : find_next(scanner.filter, stream.cursor, stream.limit, scanner.zeros);
+          find_next(scanner.filter, stream.cursor, stream.limit, scanner.zeros);
       if (after == nullptr) {
         stream.cursor = stream.limit;
         continue;
@@ -143,25 +188,16 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
       // The search goes on from the value byte with no zeros carried.
       stream.cursor = after;
       scanner.zeros = 0;
-      const int value = after == stream.limit ? -1 : listed != nullptr ? listed->value : *after;
-      if (value >= 0 && !yields_code(scanner.filter, value)) continue;
+      if (after < stream.limit && !yields_code(scanner.filter, *after)) continue;
       const long long at = stream.block_start + (after - 1 - stream.block);
-      if (scanner.count == 0 && value >= 0 &&
-          stream.limit - (after + 1) >= waited_bytes(value, false, scanner.filter.delays)) {
+      if (scanner.count == 0 && after < stream.limit &&
+          stream.limit - (after + 1) >= waited_bytes(*after, false, scanner.filter.delays)) {
         // Most events have what they wait for in the block and none before them waiting: they
         // go out as they are found, with what the block holds of their header bytes.
-        event = listed != nullptr ? listed_event(*listed, stream.limit - after)
-                                  : code_event_at(at, after, stream.limit - after);
+        event = code_event_at(at, after, stream.limit - after);
         return true;
       }
-      if (scanner.count == max_waiting_events) {
-        // Cannot happen (see max_waiting_events); were it to, the oldest goes out as it is.
-        event = scanner.waiting[0];
-        drop_waiting(scanner, 0);
-        queue_event(scanner, at, after, stream.limit);
-        return true;
-      }
-      queue_event(scanner, at, after, stream.limit);
+      if (queue_found(scanner, at, after, stream.limit, event)) return true;
       continue;
     }
     if (!refill(stream)) {

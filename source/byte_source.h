@@ -60,6 +60,10 @@ class ByteSource {
     return false;
   }
 
+  // Told that the scan of the stream yields no slice codes from here on (an MPEG-1 stream): a
+  // source that finds its blocks' events ahead looks for them no longer.
+  virtual void scan_without_slices() {}
+
   // The regular file that the source reads at offsets, which other threads may read at offsets
   // as well; null for anything else (a pipe, memory, a container's video).
   virtual InputFile* regular_file() { return nullptr; }

@@ -189,6 +189,10 @@ int read_next_code(ByteStream& stream) {
   return read_byte(stream);
 }
 
+void scan_without_slices(ByteStream& stream) {
+  if (stream.source != nullptr) stream.source->scan_without_slices();
+}
+
 void take_stamps(ByteStream& stream, std::vector<TimeStamp>& stamps) {
   if (stream.source != nullptr) stream.source->take_stamps(stamps);
 }

@@ -75,6 +75,9 @@ bool reads_at_offsets(const ByteStream& stream);
 // positions count on from `at`.
 void seek_byte_stream(ByteStream& stream, long long at);
 
+// Tells the stream's source that its scan yields no slice codes from here on.
+void scan_without_slices(ByteStream& stream);
+
 // Hands over the time stamps the stream's source found in what it has read so far, appending
 // them to `stamps`; each is handed over once.
 void take_stamps(ByteStream& stream, std::vector<TimeStamp>& stamps);

@@ -4,6 +4,7 @@
 #include "source/transport_segments.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <condition_variable>
 #include <cstring>
@@ -74,6 +75,7 @@ struct Segment {
   // The code events of its video, at offsets in it, for each prefix whose 0x01 lies before
   // events_reach from the video's third byte on.
   std::vector<CodeEvent> events;
+  CodeFilter filter;  // the codes they are
   long long events_reach = 0;
   bool events_full = false;  // as many as it keeps: the search is not taken up again
   ContainerNotes notes;
@@ -163,7 +165,9 @@ bool plain(const TransportStream& ts) {
 
 struct TransportSegments {
   SplitRead split;
-  CodeFilter filter;            // the codes a segment's video is searched for
+  // A segment's video is searched for slice codes too until the scan yields none: as it stands
+  // when the segment begins.
+  std::atomic<bool> slices{false};
   long long first = 0;          // the file's offset of the first segment
   long long segment_bytes = 0;  // a whole number of packets
   long long count = 0;          // segments in all; none once the reader reads on alone
@@ -253,14 +257,13 @@ void begin_segment(const TransportSegments& segments, Worker& worker, Segment& s
 // Searches the segment's video of `size` bytes so far on from events_reach: up to where a code's
 // header bytes are all there, or with `whole` to its end. Once its events are as many as it
 // keeps, they reach no further.
-void search_video(const TransportSegments& segments, Segment& segment, std::size_t size,
-                  bool whole) {
+void search_video(Segment& segment, std::size_t size, bool whole) {
   const long long from = segment.events_reach;
   const auto end = static_cast<long long>(size);
   const long long to = whole ? end : end - 1 - event_header_capacity;
   if (to <= from || segment.events_full) return;
   const long long resume =
-      find_code_events(segment.video.data() + (from - 2), from - 2, from, to, end, segments.filter,
+      find_code_events(segment.video.data() + (from - 2), from - 2, from, to, end, segment.filter,
                        segment.events, most_segment_events);
   if (resume < 0) {
     segment.events_reach = to;
@@ -288,12 +291,13 @@ void read_segment(TransportSegments& segments, Worker& worker, long long index) 
   // this processor's cache: a prefix whose zero bytes lie before it is the file's reader's to
   // look for.
   segment.events.clear();
+  segment.filter.slices = segments.slices.load(std::memory_order_relaxed);
   segment.events_reach = 2;
   segment.events_full = false;
   while (room_left(reader.video) >= largest_packet_bytes && reader.step_recording()) {
-    search_video(segments, segment, reader.video.size, false);
+    search_video(segment, reader.video.size, false);
   }
-  search_video(segments, segment, reader.video.size, true);
+  search_video(segment, reader.video.size, true);
   segment.stamps.swap(reader.stamps);
   segment.notes = std::move(reader.notes);
   // A wrong sync byte moves the packets off the segment's grid: the file's reader reads there.
@@ -652,7 +656,7 @@ TransportSegments* transport_segments_for(TransportStream& ts, const ContainerSt
   if (split.threads <= 1 || split.read_at == nullptr) return nullptr;
   auto segments = std::make_unique<TransportSegments>();
   segments->split = split;
-  segments->filter.slices = split.slices;
+  segments->slices = split.slices;
   const long long wanted = split.segment_bytes > 0 ? split.segment_bytes : default_segment_bytes;
   // A whole number of packets, and by default of 64-byte steps too, for aligned reads.
   const long long step = split.segment_bytes > 0 ? ts.packet_size : 64LL * ts.packet_size;
@@ -699,6 +703,12 @@ const unsigned char* lend_segment_block(TransportStream& ts) {
   ts.fill_block();
   segments.lending = false;
   return segment.video.data() + before;
+}
+
+void search_segments_without_slices(TransportStream& ts) {
+  // Slice codes are only ever left out, never looked for again: a segment that has them serves
+  // the scan as well.
+  ts.segments->slices.store(false, std::memory_order_relaxed);
 }
 
 bool listed_block_events(const TransportStream& ts, const CodeEvent*& first,

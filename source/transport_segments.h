@@ -49,6 +49,10 @@ const unsigned char* lend_segment_block(TransportStream& ts);
 bool listed_block_events(const TransportStream& ts, const CodeEvent*& first,
                          const CodeEvent*& last);
 
+// For scan_without_slices: the segments read from here on search their video for no slice
+// codes; those read already keep theirs, which the scan passes over.
+void search_segments_without_slices(TransportStream& ts);
+
 // In a segment's reader, before the checks of a packet on a PID: the first packet of each
 // checked PID sets that PID's counter to the one just before its own, noted in ts.entry.
 void guess_continuity(TransportStream& ts, const unsigned char* header, int pid);

@@ -497,6 +497,10 @@ bool TransportStream::block_events(const CodeEvent*& first, const CodeEvent*& la
                              : ByteSource::block_events(first, last);
 }
 
+void TransportStream::scan_without_slices() {
+  if (segments != nullptr) search_segments_without_slices(*this);
+}
+
 bool TransportStream::at_block_end() const {
   return segments != nullptr ? segment_block_end(*this) : file.cursor == file.limit;
 }

@@ -32,8 +32,10 @@ struct Blocks {
 };
 
 // Scans the video of `file`, read in blocks of `block` bytes, its reader split as `split` says
-// (no threads: one thread), from its first sequence header to its end.
-Scanned scan(const Bytes& file, SplitRead split, CodeFilter filter, std::size_t block) {
+// (no threads: one thread), from its first sequence header to its end; with `narrowed`, slice
+// codes only up to the first picture, after which the source is told, as for an MPEG-1 stream.
+Scanned scan(const Bytes& file, SplitRead split, CodeFilter filter, std::size_t block,
+             bool narrowed = false) {
   ByteStream stream = demux_memory(file, split, block);
   Scanned out;
   skip_to_prefix(stream);
@@ -54,6 +56,10 @@ Scanned scan(const Bytes& file, SplitRead split, CodeFilter filter, std::size_t 
   begin_code_scan(scanner, stream, sequence_header_code);
   CodeEvent event;
   while (next_code_event(scanner, stream, event)) {
+    if (narrowed && scanner.filter.slices && event.value == picture_start_code) {
+      scanner.filter.slices = false;
+      scan_without_slices(stream);
+    }
     out.text += "code " + std::to_string(event.at) + " " + std::to_string(event.value);
     for (int k = 0; k < event.have; ++k) out.text += " " + std::to_string(event.after[k]);
     out.text += "\n";
@@ -207,6 +213,29 @@ TEST(code_scan, codes_and_header_bytes_across_the_joins_of_segments) {
       SCOPED_TRACE("blocks of " + std::to_string(block));
       expect_as_one_thread(file, 188, {1, 2, 5}, block);
     }
+  }
+}
+
+TEST(code_scan, segments_read_once_the_scan_yields_no_slice_codes_leave_them_out) {
+  // The scan yields slice codes up to the first picture and then no more, as for MPEG-1: the
+  // segments read before keep theirs, those after look for none. The first picture comes after
+  // 2,000 slices, some 100 packets.
+  Bytes video;
+  add_sequence_header(video, 352, 288);
+  for (int i = 0; i < 2000; ++i) add_slice(video, 1 + i % 5, 9);
+  const Bytes rest = codes_everywhere();
+  video.insert(video.end(), rest.begin(), rest.end());
+  const Bytes file = in_transport_packets(video, 184);
+  const CodeFilter slices{true, false};
+  const Scanned one = scan(file, SplitRead{}, slices, 7 * 188, true);
+  for (const int size : {1, 4}) {
+    SplitRead split;
+    split.threads = 3;
+    split.segment_bytes = size * 188;
+    split.slices = true;
+    const Scanned many = scan(file, split, slices, 7 * 188, true);
+    EXPECT_EQ(many.text, one.text);
+    EXPECT_GT(many.listed, 0);
   }
 }
 

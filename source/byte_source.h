@@ -52,7 +52,7 @@ class ByteSource {
   // Where the source found the code events of the block it read or lent last already: true, with
   // [first, last) every start-code prefix whose 0x01 lies from the block's third byte on (its
   // `at` a stream position), in order, but those whose value byte, in the block, no scan yields
-  // (slice codes among them where no scan of the file wants them); an event carries its value
+  // (slice codes among them, where the scan wants none); an event carries its value
   // and header bytes as far as the source held them, and value -1 where it held none. False
   // where the block is to be searched.
   virtual bool block_events(const CodeEvent*& first, const CodeEvent*& last) {

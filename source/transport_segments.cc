@@ -75,7 +75,7 @@ struct Segment {
   // The code events of its video, at offsets in it, for each prefix whose 0x01 lies before
   // events_reach from the video's third byte on.
   std::vector<CodeEvent> events;
-  CodeFilter filter;  // the codes they are
+  CodeFilter filter;  // the codes the video was searched for
   long long events_reach = 0;
   bool events_full = false;  // as many as it keeps: the search is not taken up again
   ContainerNotes notes;

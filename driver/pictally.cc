@@ -146,6 +146,8 @@ void process_file(const FileArgument& file, ReportWriter& writer, const RunSetti
     if (run.report_level != 1 && run.threads > 1 && sink.capture == nullptr && input != nullptr &&
         input_size(*input) >= split_read_min_bytes) {
       split.threads = run.threads;
+      // The segments' video is searched for what the scan may yield: --check's slice codes too.
+      split.slices = run.check;
       split.read_at = read_file_at;
       split.source = input;
       split.size = input_size(*input);

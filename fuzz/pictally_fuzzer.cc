@@ -144,25 +144,32 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   expect_same_result(one, many);
 }
 
-// A transport stream read ahead in segments of a few packets by threads must give what one
-// thread gives.
+// A transport stream read ahead in segments of a few packets by threads, their video searched
+// for code events there, must give what one thread gives; with slice codes too on odd sizes, as
+// --check scans. The file's blocks of 5 packets of 188 bytes end the video's blocks at a
+// packet's end, so that blocks begin inside segments; blocks of 1000 bytes, on sizes that are
+// multiples of 3, cut packets.
 void compare_split_demux(const std::uint8_t* data, std::size_t size, long long segment) {
   FileResult results[2];
+  ScanPlan plan;
+  plan.filter.slices = segment % 2 == 1;
+  const std::size_t block = segment % 3 == 0 ? 1000 : 5 * 188;
   for (int k = 0; k < 2; ++k) {
     Memory memory{data, size};
     SplitRead split;
     if (k == 1) {
       split.threads = 3;
       split.segment_bytes = segment;
+      split.slices = plan.filter.slices;
       split.read_at = read_memory;
       split.source = &memory;
       split.size = static_cast<long long>(size);
     }
-    ByteStream video = demux_byte_stream(memory_byte_stream(data, size, 1000), -1, split);
+    ByteStream video = demux_byte_stream(memory_byte_stream(data, size, block), -1, split);
     skip_to_prefix(video);
     if (read_byte(video) != sequence_header_code) return;
     results[k].level = 3;
-    analyze_file(results[k], video, unwatched, ScanPlan{});
+    analyze_file(results[k], video, unwatched, plan);
   }
   expect_same_result(results[0], results[1]);
 }

@@ -164,22 +164,12 @@ PrefixKernel kernel = fastest_kernel();
 
 template <bool filtered>
 const unsigned char* find(const unsigned char* from, const unsigned char* end, int& zeros) {
-  const unsigned char* p = from;
+  // With no zeros carried, no prefix can end at the first two positions; else they may complete
+  // a prefix begun before `from`: the zero run is followed there.
+  const unsigned char* p = from + 2;
   if (zeros != 0 || end - from < 2) {
-    // The first two bytes may complete a prefix begun before `from`: follow the zero run there.
-    for (; p != end && p != from + 2; ++p) {
-      if (*p == 0x00) {
-        zeros = zeros < 2 ? zeros + 1 : 2;
-      } else if (*p == 0x01 && zeros >= 2 && (!filtered || wanted_value_after(p, end))) {
-        return p + 1;
-      } else {
-        zeros = 0;
-      }
-    }
+    if (const unsigned char* found = search_head<filtered>(from, end, zeros, p)) return found;
     if (p == end) return nullptr;
-  } else {
-    // With no zeros carried, no prefix can end at the first two positions.
-    p += 2;
   }
 
   // From here on p - 2 >= from, so a prefix ends at p exactly when p[0] is 0x01 and p[-1] and

@@ -1,6 +1,8 @@
 // The bulk search for the start-code prefix 00 00 01 within one block of bytes.
 #pragma once
 
+#include "scan/code_values.h"
+
 // Returns a pointer just after the 0x01 of the first prefix (two or more 0x00 bytes, then 0x01)
 // that ends in [from, end), or null when none does. `zeros` holds the number of 0x00 bytes that
 // stand just before `from` (saturated at 2); when no prefix is found it is set to the count at
@@ -12,6 +14,26 @@ const unsigned char* find_prefix(const unsigned char* from, const unsigned char*
 // is returned whatever follows it, so the caller still checks the value it reads.
 const unsigned char* find_scan_prefix(const unsigned char* from, const unsigned char* end,
                                       int& zeros);
+
+// The first two bytes of a search from `from` for a prefix that ends in [from, end), looked at
+// one by one where zeros are carried into them (or fewer than two bytes are left), since a
+// prefix begun before `from` may end there; with `filtered`, as find_scan_prefix looks. Returns
+// a pointer just after the 0x01 of a prefix that ends there, else null, with `p` where the
+// search goes on (`end` once nothing is left, `zeros` then the count there).
+template <bool filtered>
+const unsigned char* search_head(const unsigned char* from, const unsigned char* end, int& zeros,
+                                 const unsigned char*& p) {
+  for (p = from; p != end && p != from + 2; ++p) {
+    if (*p == 0x00) {
+      zeros = zeros < 2 ? zeros + 1 : 2;
+    } else if (*p == 0x01 && zeros >= 2 && (!filtered || p + 1 == end || is_scan_code(p[1]))) {
+      return p + 1;
+    } else {
+      zeros = 0;
+    }
+  }
+  return nullptr;
+}
 
 // The ways of searching a block, slowest first. Each gives the same result.
 enum class PrefixKernel { bytes, sse2, avx2, avx512 };

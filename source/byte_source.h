@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "source/findings.h"
 
+struct CodeEvent;
 struct ContainerModule;
 
 // Told before a read of an input, with true when the read may wait for a writer (a pipe, FIFO or
@@ -47,6 +48,21 @@ class ByteSource {
     got = 0;
     return nullptr;
   }
+
+  // Where the source found the code events of the block it read or lent last already: true, with
+  // [first, last) every start-code prefix whose 0x01 lies from the block's third byte on (its
+  // `at` a stream position), in order, but those whose value byte, in the block, no scan yields
+  // (slice codes among them, where the scan wants none); an event carries its value
+  // and header bytes as far as the source held them, and value -1 where it held none. False
+  // where the block is to be searched.
+  virtual bool block_events(const CodeEvent*& first, const CodeEvent*& last) {
+    first = last = nullptr;
+    return false;
+  }
+
+  // Told that the scan of the stream yields no slice codes from here on (an MPEG-1 stream): a
+  // source that finds its blocks' events ahead looks for them no longer.
+  virtual void scan_without_slices() {}
 
   // The regular file that the source reads at offsets, which other threads may read at offsets
   // as well; null for anything else (a pipe, memory, a container's video).

@@ -143,6 +143,7 @@ bool reads_at_offsets(const ByteStream& stream) {
 void seek_byte_stream(ByteStream& stream, long long at) {
   stream.block = stream.cursor = stream.limit = stream.buffer;
   stream.block_start = at;
+  stream.listed = false;
   stream.at_end = stream.source == nullptr;
   stream.read_error.clear();
 }
@@ -166,6 +167,7 @@ bool refill(ByteStream& stream) {
   if (got == 0) stream.at_end = true;
   stream.block = stream.cursor = block;
   stream.limit = block + got;
+  stream.listed = got != 0 && stream.source->block_events(stream.events, stream.events_end);
   return got != 0;
 }
 
@@ -185,6 +187,10 @@ void skip_past_prefix(ByteStream& stream) {
 int read_next_code(ByteStream& stream) {
   skip_past_prefix(stream);
   return read_byte(stream);
+}
+
+void scan_without_slices(ByteStream& stream) {
+  if (stream.source != nullptr) stream.source->scan_without_slices();
 }
 
 void take_stamps(ByteStream& stream, std::vector<TimeStamp>& stamps) {

@@ -20,6 +20,11 @@ struct ByteStream {
   long long block_start = 0;              // stream position of the first byte of the block
   bool at_end = false;                    // the input is exhausted; never read it again
   std::string read_error;                 // the system's message when a read failed, else empty
+  // Where the source found the block's code events already (ByteSource::block_events): those
+  // from the next one a search has not passed yet.
+  bool listed = false;
+  const CodeEvent* events = nullptr;
+  const CodeEvent* events_end = nullptr;
 };
 
 #if defined(PICTALLY_BYTEWISE)
@@ -69,6 +74,9 @@ bool reads_at_offsets(const ByteStream& stream);
 // source that does not read at offsets, the next read goes on from where the source stands, and
 // positions count on from `at`.
 void seek_byte_stream(ByteStream& stream, long long at);
+
+// Tells the stream's source that its scan yields no slice codes from here on.
+void scan_without_slices(ByteStream& stream);
 
 // Hands over the time stamps the stream's source found in what it has read so far, appending
 // them to `stamps`; each is handed over once.

@@ -213,6 +213,7 @@ ContainerReader::ContainerReader(const ContainerModule& of, ByteStream&& input)
 const unsigned char* ContainerReader::lend(std::size_t size, long long at, std::size_t& got) {
   got = 0;
   if (ended || owes(video)) return nullptr;
+  ++fills;
   video.bytes = nullptr;
   video.size = 0;
   video_at = at;
@@ -224,6 +225,7 @@ const unsigned char* ContainerReader::lend(std::size_t size, long long at, std::
 
 std::size_t ContainerReader::read(unsigned char* buffer, std::size_t size, long long at,
                                   std::string& error) {
+  ++fills;
   video.bytes = buffer;
   video.size = 0;
   video_at = at;

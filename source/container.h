@@ -41,6 +41,7 @@ struct ProbeResult {
 struct SplitRead {
   int threads = 1;
   long long segment_bytes = 0;  // 0 for about 1 MiB; a whole number of packets either way
+  bool slices = false;          // the scan of the video may want slice codes: they are looked for
   long long (*read_at)(void* source, unsigned char* buffer, std::size_t size, long long offset,
                        std::string& error) = nullptr;
   void* source = nullptr;
@@ -218,6 +219,7 @@ struct ContainerReader : ByteSource {
   std::vector<unsigned char> block;  // the buffer of the stream over the video
   bool ended = false;
   long long video_at = 0;  // the position in the video of the block being filled
+  long long fills = 0;     // the blocks begun, read or lent
   ContainerNotes notes;
   std::vector<TimeStamp> stamps;  // not yet handed over
   bool reset_stamps = false;      // the next stamp's `reset`

@@ -153,6 +153,8 @@ struct TransportStream final : ContainerReader {
   void end_notes() override { end_sync(notes, sync); }
   bool at_block_end() const override;
   const unsigned char* lend_block() override;
+  bool block_events(const CodeEvent*& first, const CodeEvent*& last) override;
+  void scan_without_slices() override;
 };
 
 // The video's counter record brought up to date from video_fourth_byte, which alone keeps the

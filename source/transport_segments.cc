@@ -4,6 +4,7 @@
 #include "source/transport_segments.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <condition_variable>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "source/transport_reader.h"
+#include "stream/code_scan.h"
 
 namespace {
 
@@ -23,6 +25,9 @@ constexpr std::size_t piece_bytes = std::size_t{128} << 10;
 constexpr int most_segments_in_flight = 16;
 // Slots freed in the ring for each thread woken to read into them.
 constexpr long long wake_every = 4;
+// The most code events a segment's video keeps (24 bytes each): past them, the file's reader
+// searches the video itself.
+constexpr std::size_t most_segment_events = 8192;
 
 // Reads [at, end) of the file for a segment's reader; nothing past the segment's end.
 class SegmentSource final : public ByteSource {
@@ -67,6 +72,12 @@ struct Segment {
   std::vector<unsigned char> video;
   std::vector<std::uint32_t> ends;  // the segment's video bytes after each of its packets
   std::vector<TimeStamp> stamps;  // at offsets in the segment's video
+  // The code events of its video, at offsets in it, for each prefix whose 0x01 lies before
+  // events_reach from the video's third byte on.
+  std::vector<CodeEvent> events;
+  CodeFilter filter;  // the codes the video was searched for
+  long long events_reach = 0;
+  bool events_full = false;  // as many as it keeps: the search is not taken up again
   ContainerNotes notes;
   SegmentEntry entry;
   Carry exit;
@@ -154,6 +165,9 @@ bool plain(const TransportStream& ts) {
 
 struct TransportSegments {
   SplitRead split;
+  // A segment's video is searched for slice codes too until the scan yields none: as it stands
+  // when the segment begins.
+  std::atomic<bool> slices{false};
   long long first = 0;          // the file's offset of the first segment
   long long segment_bytes = 0;  // a whole number of packets
   long long count = 0;          // segments in all; none once the reader reads on alone
@@ -177,6 +191,12 @@ struct TransportSegments {
   long long at = 0;
   long long block_start = 0;
   long long block_end = 0;
+  // The code events of the video block being filled (its fill), at stream positions, while all
+  // of its bytes so far came out of segments whose events reach them.
+  std::vector<CodeEvent> listed;
+  long long listed_fill = -1;
+  bool listing = false;
+  std::size_t listed_bytes = 0;
 
   Segment& slot(long long index) { return ring[static_cast<std::size_t>(index) % ring.size()]; }
   long long start_of(long long index) const { return first + index * segment_bytes; }
@@ -234,6 +254,25 @@ void begin_segment(const TransportSegments& segments, Worker& worker, Segment& s
   reader.file.read_error.clear();
 }
 
+// Searches the segment's video of `size` bytes so far on from events_reach: up to where a code's
+// header bytes are all there, or with `whole` to its end. Once its events are as many as it
+// keeps, they reach no further.
+void search_video(Segment& segment, std::size_t size, bool whole) {
+  const long long from = segment.events_reach;
+  const auto end = static_cast<long long>(size);
+  const long long to = whole ? end : end - 1 - event_header_capacity;
+  if (to <= from || segment.events_full) return;
+  const long long resume =
+      find_code_events(segment.video.data() + (from - 2), from - 2, from, to, end, segment.filter,
+                       segment.events, most_segment_events);
+  if (resume < 0) {
+    segment.events_reach = to;
+    return;
+  }
+  segment.events_reach = resume;
+  segment.events_full = true;
+}
+
 // Reads the segment `index` with the worker's reader and marks it ready.
 void read_segment(TransportSegments& segments, Worker& worker, long long index) {
   Segment& segment = segments.slot(index);
@@ -248,8 +287,17 @@ void read_segment(TransportSegments& segments, Worker& worker, long long index) 
   reader.packet_ends = segment.ends.data();
   reader.packet_room = packets;
   reader.packets_read = 0;
+  // The video searched for code events piece by piece, by its bytes alone, while it is still in
+  // this processor's cache: a prefix whose zero bytes lie before it is the file's reader's to
+  // look for.
+  segment.events.clear();
+  segment.filter.slices = segments.slices.load(std::memory_order_relaxed);
+  segment.events_reach = 2;
+  segment.events_full = false;
   while (room_left(reader.video) >= largest_packet_bytes && reader.step_recording()) {
+    search_video(segment, reader.video.size, false);
   }
+  search_video(segment, reader.video.size, true);
   segment.stamps.swap(reader.stamps);
   segment.notes = std::move(reader.notes);
   // A wrong sync byte moves the packets off the segment's grid: the file's reader reads there.
@@ -478,6 +526,46 @@ void read_on_alone(TransportStream& ts, TransportSegments& segments) {
 // What the steps through segments left the current step to.
 enum class StepGoes { done, on_alone };
 
+// Lists the code events of the segment's video [before, after), about to be handed on at the
+// block's end: the segment's own, and those that end in the video's first two bytes, whose zero
+// bytes may lie before it, looked for in the block. A piece the events do not reach, or any
+// byte of the block from elsewhere, leaves the block to be searched.
+void list_events(const TransportStream& ts, TransportSegments& segments, const Segment& segment,
+                 long long before, long long after) {
+  if (segments.listed_fill != ts.fills) {
+    segments.listed_fill = ts.fills;
+    segments.listed.clear();
+    segments.listing = ts.video.size == 0;
+    segments.listed_bytes = 0;
+  }
+  if (!segments.listing || after > segment.events_reach) {
+    segments.listing = false;
+    return;
+  }
+  const auto offset = static_cast<long long>(ts.video.size);
+  const long long to_block = ts.video_at + offset - before;
+  // A join: the block holds the bytes before the segment's video, once past its own first two.
+  const unsigned char* const bytes = ts.video.bytes;
+  for (long long k = before; k < std::min(after, 2LL); ++k) {
+    const long long in_block = offset + k - before;
+    if (bytes == nullptr || in_block < 2 || bytes[in_block] != 0x01 ||
+        bytes[in_block - 1] != 0x00 || bytes[in_block - 2] != 0x00) {
+      continue;
+    }
+    CodeEvent joined;
+    joined.at = to_block + k;
+    segments.listed.push_back(joined);
+  }
+  const auto first =
+      std::lower_bound(segment.events.begin(), segment.events.end(), before,
+                       [](const CodeEvent& event, long long at) { return event.at < at; });
+  for (auto event = first; event != segment.events.end() && event->at < after; ++event) {
+    segments.listed.push_back(*event);
+    segments.listed.back().at += to_block;
+  }
+  segments.listed_bytes += static_cast<std::size_t>(after - before);
+}
+
 // Goes on with a step of the reader's through the segment it stands in, and the ones after it
 // while they hold, as its own reading would have: the first packet of a step whatever the room,
 // then each whose payload the video block has room for, all within the file's block; a packet
@@ -524,6 +612,7 @@ StepGoes step_through_segments(TransportStream& ts, bool starting) {
       std::memcpy(ts.video.bytes + ts.video.size, segment.video.data() + before,
                   static_cast<std::size_t>(after - before));
     }
+    list_events(ts, segments, segment, before, after);
     ts.video.size += static_cast<std::size_t>(after - before);
     segments.packet = last;
     segments.at = segment.start + last * size;
@@ -567,6 +656,7 @@ TransportSegments* transport_segments_for(TransportStream& ts, const ContainerSt
   if (split.threads <= 1 || split.read_at == nullptr) return nullptr;
   auto segments = std::make_unique<TransportSegments>();
   segments->split = split;
+  segments->slices = split.slices;
   const long long wanted = split.segment_bytes > 0 ? split.segment_bytes : default_segment_bytes;
   // A whole number of packets, and by default of 64-byte steps too, for aligned reads.
   const long long step = split.segment_bytes > 0 ? ts.packet_size : 64LL * ts.packet_size;
@@ -613,6 +703,21 @@ const unsigned char* lend_segment_block(TransportStream& ts) {
   ts.fill_block();
   segments.lending = false;
   return segment.video.data() + before;
+}
+
+void search_segments_without_slices(TransportStream& ts) {
+  // Slice codes are only ever left out, never looked for again: a segment that has them serves
+  // the scan as well.
+  ts.segments->slices.store(false, std::memory_order_relaxed);
+}
+
+bool listed_block_events(const TransportStream& ts, const CodeEvent*& first,
+                         const CodeEvent*& last) {
+  const TransportSegments& segments = *ts.segments;
+  first = segments.listed.data();
+  last = first + segments.listed.size();
+  return segments.listed_fill == ts.fills && segments.listing &&
+         segments.listed_bytes == ts.video.size;
 }
 
 bool segment_block_end(const TransportStream& ts) {

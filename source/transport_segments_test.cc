@@ -37,11 +37,7 @@ std::string stamp_text(const TimeStamp& stamp) {
 // (no threads: one thread). A stamp handed over after a block that begins past its byte came
 // late.
 Demuxed demux(const Bytes& file, SplitRead split, std::size_t block = 4096) {
-  split.read_at = read_memory_at;
-  split.source = const_cast<Bytes*>(&file);
-  split.size = static_cast<long long>(file.size());
-  ByteStream stream =
-      demux_byte_stream(memory_byte_stream(file.data(), file.size(), block), -1, split);
+  ByteStream stream = demux_memory(file, split, block);
   Demuxed out;
   std::vector<TimeStamp> stamps;
   std::string stamp_lines;

@@ -95,6 +95,8 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
   while (plan.filter.slices && !ended && result.stream_stats.total_pictures == 0) ended = step();
   rest.filter.slices = plan.filter.slices && result.facts.mpeg == 2;
   scanner.filter = rest.filter;
+  // A source that looks for codes ahead of the scan leaves out what it no longer yields.
+  if (plan.filter.slices && !rest.filter.slices) scan_without_slices(stream);
   watch_slices(accounting.watch, rest.filter.slices);
   if (!ended && splits_scan(plan)) {
     scan_in_parallel(result, accounting, writer, rest);

@@ -16,6 +16,50 @@ const unsigned char* find_next(const CodeFilter& filter, const unsigned char* fr
   return filter.slices ? find_prefix(from, end, zeros) : find_scan_prefix(from, end, zeros);
 }
 
+// The search of a block whose events the source found already, as find_next searches it: the
+// first two bytes looked at one by one where zeros are carried into them, and from the third
+// byte on the events taken in order, each that the filter's search passes over passed over.
+// `listed` is the event found where it carries all its header bytes, else null (they are then
+// read from the block).
+const unsigned char* find_listed(const CodeFilter& filter, ByteStream& stream,
+                                 const unsigned char* from, int& zeros, const CodeEvent*& listed) {
+  listed = nullptr;
+  const unsigned char* const end = stream.limit;
+  // A prefix begun in the block before may end in the first two bytes, which no event lists.
+  const unsigned char* p = from + 2;
+  if (zeros != 0 || end - from < 2) {
+    const unsigned char* found = filter.slices ? search_head<false>(from, end, zeros, p)
+                                               : search_head<true>(from, end, zeros, p);
+    if (found != nullptr) return found;
+    if (p == end) return nullptr;
+  }
+  const long long first = stream.block_start + (p - stream.block);
+  while (stream.events != stream.events_end && stream.events->at < first) ++stream.events;
+  for (; stream.events != stream.events_end; ++stream.events) {
+    const CodeEvent& found = *stream.events;
+    const unsigned char* const one = stream.block + (found.at - stream.block_start);
+    // A prefix at the very end of the block is the search's whatever its value.
+    if (one + 1 == end) return end;
+    const int value = found.value >= 0 ? found.value : one[1];
+    if (!filter.slices && !is_scan_code(value)) continue;
+    if (found.value >= 0 && found.have == event_header_bytes(found.value)) listed = &found;
+    return one + 1;
+  }
+  zeros = end[-1] != 0x00 ? 0 : end[-2] != 0x00 ? 1 : 2;
+  return nullptr;
+}
+
+// The event of a listed prefix with what the block holds of its header bytes, `room` - 1 of
+// them at most, as code_event_at would read them there.
+CodeEvent listed_event(const CodeEvent& found, long long room) {
+  CodeEvent event = found;
+  if (event.have >= room) {
+    event.have = static_cast<unsigned char>(room - 1);
+    std::memset(event.after + event.have, 0, sizeof event.after - event.have);
+  }
+  return event;
+}
+
 // True when waiting event i has all it waits for.
 bool complete(const CodeScanner& scanner, int i) {
   const CodeEvent& event = scanner.waiting[i];
@@ -64,6 +108,47 @@ void queue_event(CodeScanner& scanner, long long at, const unsigned char* from,
   feed_one(scanner, i, from, end);
 }
 
+// Queues the event whose prefix's 0x01 is at stream position `at`, its value byte at `after`
+// in the block, behind those waiting. Returns true, with the oldest in `event`, where it goes
+// out at once: the queue was full, which cannot happen (see max_waiting_events).
+bool queue_found(CodeScanner& scanner, long long at, const unsigned char* after,
+                 const unsigned char* limit, CodeEvent& event) {
+  if (scanner.count == max_waiting_events) {
+    event = scanner.waiting[0];
+    drop_waiting(scanner, 0);
+    queue_event(scanner, at, after, limit);
+    return true;
+  }
+  queue_event(scanner, at, after, limit);
+  return false;
+}
+
+// One step of next_code_event's search in a block whose events the source found already: they
+// are looked up, not searched for, and read with the header bytes they carry. Returns true with
+// the event that goes out, else false with the stream moved on. Kept out of next_code_event,
+// whose loop over a searched block it would otherwise make longer.
+[[gnu::noinline]] bool take_listed(CodeScanner& scanner, ByteStream& stream, CodeEvent& event) {
+  const CodeEvent* listed = nullptr;
+  const unsigned char* after =
+      find_listed(scanner.filter, stream, stream.cursor, scanner.zeros, listed);
+  if (after == nullptr) {
+    stream.cursor = stream.limit;
+    return false;
+  }
+  stream.cursor = after;
+  scanner.zeros = 0;
+  const int value = after == stream.limit ? -1 : listed != nullptr ? listed->value : *after;
+  if (value >= 0 && !yields_code(scanner.filter, value)) return false;
+  const long long at = stream.block_start + (after - 1 - stream.block);
+  if (scanner.count == 0 && value >= 0 &&
+      stream.limit - (after + 1) >= waited_bytes(value, false, scanner.filter.delays)) {
+    event = listed != nullptr ? listed_event(*listed, stream.limit - after)
+                              : code_event_at(at, after, stream.limit - after);
+    return true;
+  }
+  return queue_found(scanner, at, after, stream.limit, event);
+}
+
 }  // namespace
 
 void begin_code_scan(CodeScanner& scanner, ByteStream& stream, int value) {
@@ -92,6 +177,10 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
     if (stream.cursor < stream.limit) {
       // The rest of the block is searched before another is read: the events waiting for
       // bytes wait at most for the next block.
+      if (stream.listed) {
+        if (take_listed(scanner, stream, event)) return true;
+        continue;
+      }
       const unsigned char* after =
           find_next(scanner.filter, stream.cursor, stream.limit, scanner.zeros);
       if (after == nullptr) {
@@ -112,14 +201,7 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
         scanner.slices.take(scanner.slices.context, event);
         continue;
       }
-      if (scanner.count == max_waiting_events) {
-        // Cannot happen (see max_waiting_events); were it to, the oldest goes out as it is.
-        event = scanner.waiting[0];
-        drop_waiting(scanner, 0);
-        queue_event(scanner, at, after, stream.limit);
-        return true;
-      }
-      queue_event(scanner, at, after, stream.limit);
+      if (queue_found(scanner, at, after, stream.limit, event)) return true;
       continue;
     }
     if (!refill(stream)) {

@@ -14,3 +14,10 @@ long long read_memory_at(void* source, unsigned char* buffer, std::size_t size, 
   std::memcpy(buffer, bytes.data() + offset, got);
   return static_cast<long long>(got);
 }
+
+ByteStream demux_memory(const Bytes& file, SplitRead split, std::size_t block) {
+  split.read_at = read_memory_at;
+  split.source = const_cast<Bytes*>(&file);
+  split.size = static_cast<long long>(file.size());
+  return demux_byte_stream(memory_byte_stream(file.data(), file.size(), block), -1, split);
+}

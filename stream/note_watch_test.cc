@@ -286,19 +286,24 @@ TEST(note_watch, last_slices_followed_across_the_blocks) {
                      note});
   }
   {
-    // MPEG-1 352x240: picture 0 at 12 with slices of rows 1 to 10 from 20; picture 1 at 220, its
-    // value byte and the next two bytes 00 00 01 then 01: a slice code of row 1, 0x01 at 225,
-    // which belongs to picture 1 (its first byte is after picture 1's); picture 2 at 232 with no
-    // slice, where the stream ends at 240. Picture 1's code is handed out once its four header
-    // bytes (to 227) are read: small blocks have passed the slice code by then, and picture 0's
-    // last slice row, 10, is still the one the last picture is judged by.
-    Bytes s;
-    add_sequence_header(s, 352, 240);
-    add_picture(s, 1, 8);
-    for (int row = 1; row <= 10; ++row) add_slice(s, row, 20);
-    add_start_code(s, 0x00);
-    s.insert(s.end(), {0x00, 0x01, 0x01, 0x77, 0x77, 0x5A, 0x5A, 0x5A});
-    add_picture(s, 2, 8);
+    // MPEG-1 352x240: picture 0 at 12 with slices of rows 1 to 10 from 20; then a picture whose
+    // value byte and next two bytes are 00 00 01 then 01: a slice code of row 1 that belongs to
+    // it (its first byte is after the picture's), the picture's code handed out only once its
+    // four header bytes are read; then a picture with no slice, where the stream ends. Small
+    // blocks have passed that slice code by the time the code comes out.
+    Bytes first;
+    add_sequence_header(first, 352, 240);
+    add_picture(first, 1, 8);
+    for (int row = 1; row <= 10; ++row) add_slice(first, row, 20);
+    const auto add_last_pictures = [](Bytes& s) {
+      add_start_code(s, 0x00);
+      s.insert(s.end(), {0x00, 0x01, 0x01, 0x77, 0x77, 0x5A, 0x5A, 0x5A});
+      add_picture(s, 2, 8);
+    };
+    // Picture 1 at 220, its slice code's 0x01 at 225, read to 227; picture 2 at 232, the end at
+    // 240: picture 0's last slice row, 10, is still the one the last picture is judged by.
+    Bytes s = first;
+    add_last_pictures(s);
     const std::string note =
         "\nnote cut_picture error 2 at 240: the stream ends before the last picture's first slice";
     cases.push_back({"a slice code in the header bytes a picture's code waits for",
@@ -306,20 +311,13 @@ TEST(note_watch, last_slices_followed_across_the_blocks) {
                      {224, 225, 226, 227, 228, 229},
                      note,
                      note});
-  }
-  {
-    // The same after a sequence header of another size, which ends picture 0's slices at 220:
-    // picture 1 at 232 is the first of the new size, its only slice code the one in its header
-    // bytes (0x01 at 237, row 1), passed while the sequence header had closed picture 0; picture 2
-    // at 244 has none, and the stream ends at 252.
-    Bytes s;
-    add_sequence_header(s, 352, 240);
-    add_picture(s, 1, 8);
-    for (int row = 1; row <= 10; ++row) add_slice(s, row, 20);
+    // After a sequence header of another size at 220, which ends picture 0's slices: picture 1
+    // at 232 is the first of the new size, its only slice code the one in its header bytes (0x01
+    // at 237, row 1), passed while the sequence header had closed picture 0; picture 2 at 244,
+    // the end at 252.
+    s = first;
     add_sequence_header(s, 352, 288);
-    add_start_code(s, 0x00);
-    s.insert(s.end(), {0x00, 0x01, 0x01, 0x77, 0x77, 0x5A, 0x5A, 0x5A});
-    add_picture(s, 2, 8);
+    add_last_pictures(s);
     const std::string notes =
         "\nnote sequence_change warning 1 at 220: the sequence changes size 352x240 to 352x288"
         "\nnote cut_picture error 2 at 252: the stream ends before the last picture's first slice";

@@ -130,8 +130,12 @@ void add_packet(Bytes& file, int pid, bool unit_start, const Bytes& payload, int
 // its CRC_32.
 Bytes section(unsigned char table_id, const Bytes& body) {
   const std::size_t length = body.size() + 4;
-  Bytes bytes = {0x00, table_id, static_cast<unsigned char>(0xB0 | length >> 8),
-                 static_cast<unsigned char>(length & 0xFF)};
+  Bytes bytes;
+  bytes.reserve(4 + length);
+  bytes.push_back(0x00);
+  bytes.push_back(table_id);
+  bytes.push_back(static_cast<unsigned char>(0xB0 | length >> 8));
+  bytes.push_back(static_cast<unsigned char>(length & 0xFF));
   bytes.insert(bytes.end(), body.begin(), body.end());
   const unsigned long crc = section_crc(bytes.data() + 1, bytes.size() - 1);
   for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<unsigned char>(crc >> (24 - 8 * k)));

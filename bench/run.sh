@@ -135,6 +135,12 @@ pairs = {
     "check-mpeg2-one-thread": ([pictally, "--threads=1", "--check", "big.m2v"],
                                [pictally, "--threads=1", "-3", "big.m2v"]),
     "demux-check": ([pictally, "--demux", "--check", "big.ts"], [pictally, "--demux", "-3", "big.ts"]),
+    "demux-transport": ([pictally, "--demux", "-3", "big.ts"], ["cat", "big.ts"]),
+    "demux-transport-pinned": (["taskset", "-c", "0,1", pictally, "--demux", "-3", "big.ts"],
+                               ["taskset", "-c", "0,1", "cat", "big.ts"]),
+    "demux-program": ([pictally, "--demux", "-3", "big.mpg"], ["cat", "big.mpg"]),
+    "demux-program-pinned": (["taskset", "-c", "0,1", pictally, "--demux", "-3", "big.mpg"],
+                             ["taskset", "-c", "0,1", "cat", "big.mpg"]),
 }
 out = {}
 with open(os.devnull, "w") as null:
@@ -218,6 +224,10 @@ rows = [
     in_turn("check-mpeg2-one-thread", "--threads=1 --check big.m2v", "--threads=1 -3 big.m2v",
             "1.5"),
     in_turn("demux-check", "--demux --check big.ts", "--demux -3 big.ts", "1.2"),
+    in_turn("demux-transport", "--demux -3 big.ts", "cat big.ts", "0.6"),
+    in_turn("demux-transport-pinned", "taskset -c 0,1 --demux -3 big.ts", "its pinned cat", "1.0"),
+    in_turn("demux-program", "--demux -3 big.mpg", "cat big.mpg", "0.6"),
+    in_turn("demux-program-pinned", "taskset -c 0,1 --demux -3 big.mpg", "its pinned cat", "1.0"),
     ("pictally -1 big.m1v", f"{median['level1'] * 1000:.1f} ms", "-", "at most 10 ms"),
     ("cat big.m2v > /dev/null (MPEG-2)", f"{median['cat-mpeg2'] * 1000:.0f} ms",
      f"{median['cat-mpeg2'] / cat:.2f}", "-"),

@@ -18,6 +18,6 @@ bool may_begin_as_container(const unsigned char* bytes, std::size_t size);
 
 // The ContainerKind of the container whose first packet begins `bytes`, the first of a file (up
 // to container_hint_bytes of them), when --demux finds a sequence header in its video within
-// them; -1 for anything else: no container, a container cut after its first byte, or one whose
+// them; none for anything else: no container, a container cut after its first byte, or one whose
 // video has no sequence header in these bytes.
 std::optional<ContainerKind> container_with_video(const std::vector<unsigned char>& bytes);

@@ -73,16 +73,26 @@ long long read_file_at(void* source, unsigned char* buffer, std::size_t size, lo
   return read_input(*static_cast<const InputFile*>(source), buffer, size, offset, error);
 }
 
+// The regular file of the stream, where a run may spread its reading over threads: levels 2 and
+// 3 with more than one thread, no capture, and a file of `min_bytes` or more; else null. Level 1
+// stops as soon as it knows, near the start: never worth the threads.
+InputFile* file_worth_threads(ByteStream& stream, const RunSettings& run, const Sink& sink,
+                              long long min_bytes) {
+  InputFile* const file = regular_file(stream);
+  return run.report_level != 1 && run.threads > 1 && sink.capture == nullptr && file != nullptr &&
+                 input_size(*file) >= min_bytes
+             ? file
+             : nullptr;
+}
+
 // How a stream is scanned: a large regular file read at offsets by several threads, anything
 // else (a pipe, a container's video, a file analysed ahead of its turn, which is one thread
 // among several already) on one thread through its byte stream.
 ScanPlan plan_for(ByteStream& stream, const RunSettings& run, Sink& sink) {
   ScanPlan plan;
   const int scan_threads = run.threads;
-  InputFile* const file = regular_file(stream);
-  // Level 1 stops as soon as it knows, near the start: never worth the threads.
-  if (run.report_level != 1 && scan_threads > 1 && sink.capture == nullptr && file != nullptr &&
-      input_size(*file) >= parallel_scan_min_bytes) {
+  InputFile* const file = file_worth_threads(stream, run, sink, parallel_scan_min_bytes);
+  if (file != nullptr) {
     plan.threads = scan_threads;
     // Segments of 2 MiB on few processors, 1 MiB on many: read in pieces, their size no longer
     // decides the memory, and 1 to 4 MiB measured the same.
@@ -142,9 +152,8 @@ void process_file(const FileArgument& file, ReportWriter& writer, const RunSetti
   // it.
   if (run.demux) {
     SplitRead split;
-    InputFile* const input = regular_file(stream);
-    if (run.report_level != 1 && run.threads > 1 && sink.capture == nullptr && input != nullptr &&
-        input_size(*input) >= split_read_min_bytes) {
+    InputFile* const input = file_worth_threads(stream, run, sink, split_read_min_bytes);
+    if (input != nullptr) {
       split.threads = run.threads;
       // The segments' video is searched for what the scan may yield: --check's slice codes too.
       split.slices = run.check;
@@ -197,8 +206,7 @@ void analyze_input(const std::string& argument, ByteStream& stream, FileWriter& 
   } else if (!stream.read_error.empty()) {
     report_failure(writer, argument, FileEnd::cannot_read, stream.read_error);
   } else if (program_missing(stream)) {
-    report_failure(writer, argument, FileEnd::no_program, std::string(), std::nullopt,
-                   run.program);
+    report_failure(writer, argument, FileEnd::no_program, std::string(), std::nullopt, run.program);
   } else {
     std::optional<ContainerKind> container;
     if (!first_bytes.empty()) {
@@ -237,9 +245,9 @@ int run_pictally(std::vector<std::string> arguments) {
   if (!options.profile.empty()) run.profile = find_profile(options.profile);
   run.standard_input = standard_input;
   // The text report and the rows of pictures and of GOPs show no notes.
-  run.notes = options.check || (options.format != OutputFormat::text &&
-                                options.format != OutputFormat::pictures &&
-                                options.format != OutputFormat::gops);
+  run.notes = options.check ||
+              (options.format != OutputFormat::text && options.format != OutputFormat::pictures &&
+               options.format != OutputFormat::gops);
   // The text report alone shows nothing of them but the picture types.
   run.facts = run.notes || options.format != OutputFormat::text;
 #if defined(PICTALLY_WITHOUT_NOTES)
@@ -249,7 +257,8 @@ int run_pictally(std::vector<std::string> arguments) {
   // The rows of pictures and of GOPs, the view for people, the chart and the notes' verdict need
   // the whole scan, whatever the switch says.
   if (options.format == OutputFormat::pictures || options.format == OutputFormat::gops ||
-      options.format == OutputFormat::info || options.format == OutputFormat::svg || options.check) {
+      options.format == OutputFormat::info || options.format == OutputFormat::svg ||
+      options.check) {
     run.report_level = 3;
   }
   run.threads =

@@ -18,12 +18,6 @@ namespace {
 // is then passed over.
 constexpr unsigned char last_slice_value = last_slice_code;
 
-// True when the prefix whose 0x01 is at p is to be reported by a search that passes over all but
-// the codes the scan acts on: its value byte is one of those, or lies past the block.
-bool wanted_value_after(const unsigned char* p, const unsigned char* end) {
-  return p + 1 == end || is_scan_code(p[1]);
-}
-
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #define PICTALLY_HAS_AVX2_PATH 1
 

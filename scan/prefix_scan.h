@@ -15,6 +15,12 @@ const unsigned char* find_prefix(const unsigned char* from, const unsigned char*
 const unsigned char* find_scan_prefix(const unsigned char* from, const unsigned char* end,
                                       int& zeros);
 
+// True when the prefix whose 0x01 is at p is to be reported by a search that passes over all but
+// the codes the scan acts on: its value byte is one of those, or lies past the block.
+inline bool wanted_value_after(const unsigned char* p, const unsigned char* end) {
+  return p + 1 == end || is_scan_code(p[1]);
+}
+
 // The first two bytes of a search from `from` for a prefix that ends in [from, end), looked at
 // one by one where zeros are carried into them (or fewer than two bytes are left), since a
 // prefix begun before `from` may end there; with `filtered`, as find_scan_prefix looks. Returns
@@ -26,7 +32,7 @@ const unsigned char* search_head(const unsigned char* from, const unsigned char*
   for (p = from; p != end && p != from + 2; ++p) {
     if (*p == 0x00) {
       zeros = zeros < 2 ? zeros + 1 : 2;
-    } else if (*p == 0x01 && zeros >= 2 && (!filtered || p + 1 == end || is_scan_code(p[1]))) {
+    } else if (*p == 0x01 && zeros >= 2 && (!filtered || wanted_value_after(p, end))) {
       return p + 1;
     } else {
       zeros = 0;

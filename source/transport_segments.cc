@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -38,8 +38,8 @@ class SegmentSource final : public ByteSource {
   std::size_t read(unsigned char* buffer, std::size_t size, long long at,
                    std::string& error) override {
     if (at >= end_) return 0;
-    const auto wanted = static_cast<std::size_t>(std::min<long long>(
-        static_cast<long long>(size), end_ - at));
+    const auto wanted =
+        static_cast<std::size_t>(std::min<long long>(static_cast<long long>(size), end_ - at));
     const long long got = split_.read_at(split_.source, buffer, wanted, at, error);
     return got > 0 ? static_cast<std::size_t>(got) : 0;
   }
@@ -62,7 +62,6 @@ struct Carry {
   Continuity continuity[checked_pid_count];
   int video_fourth_byte = -1;
   bool reset_stamps = false;
-  long long packet_at = 0;
 };
 
 // One segment in flight: read by one of the threads, then taken by the file's reader.
@@ -71,7 +70,7 @@ struct Segment {
   long long end = 0;
   std::vector<unsigned char> video;
   std::vector<std::uint32_t> ends;  // the segment's video bytes after each of its packets
-  std::vector<TimeStamp> stamps;  // at offsets in the segment's video
+  std::vector<TimeStamp> stamps;    // at offsets in the segment's video
   // The code events of its video, at offsets in it, for each prefix whose 0x01 lies before
   // events_reach from the video's third byte on.
   std::vector<CodeEvent> events;
@@ -81,7 +80,7 @@ struct Segment {
   ContainerNotes notes;
   SegmentEntry entry;
   Carry exit;
-  Program program;  // the chosen program as the segment's reader left it
+  Program program;      // the chosen program as the segment's reader left it
   bool usable = false;  // read whole, in sync, no section left half gathered
   bool ready = false;
 };
@@ -144,7 +143,6 @@ Carry carry_of(TransportStream& ts) {
   for (int k = 0; k < checked_pid_count; ++k) carry.continuity[k] = *checked_continuity(ts, k);
   carry.video_fourth_byte = ts.video_fourth_byte;
   carry.reset_stamps = ts.reset_stamps;
-  carry.packet_at = ts.packet_at;
   return carry;
 }
 
@@ -250,8 +248,6 @@ void begin_segment(const TransportSegments& segments, Worker& worker, Segment& s
   reader.video_at = 0;
   worker.source->cover(segment.end);
   seek_byte_stream(reader.file, segment.start);
-  reader.file.at_end = false;
-  reader.file.read_error.clear();
 }
 
 // Searches the segment's video of `size` bytes so far on from events_reach: up to where a code's
@@ -303,10 +299,9 @@ void read_segment(TransportSegments& segments, Worker& worker, long long index) 
   // A wrong sync byte moves the packets off the segment's grid: the file's reader reads there.
   const Program& program = reader.programs[reader.chosen];
   segment.usable = position(reader.file) == segment.end && reader.packets_read == packets &&
-                   reader.file.read_error.empty() &&
-                   reader.carried == 0 && reader.sync.state == SyncState::in_sync &&
-                   reader.sync.bad_at == 0 && !reader.pat.active &&
-                   (program.pmt == nullptr || !program.pmt->active) &&
+                   reader.file.read_error.empty() && reader.carried == 0 &&
+                   reader.sync.state == SyncState::in_sync && reader.sync.bad_at == 0 &&
+                   !reader.pat.active && (program.pmt == nullptr || !program.pmt->active) &&
                    reader.choice == Choice::chosen;
   segment.exit = carry_of(reader);
   copy_program(segment.program, program);
@@ -320,7 +315,8 @@ void read_segment(TransportSegments& segments, Worker& worker, long long index) 
 // True when a slot of the ring is free for the next segment to read.
 bool room_to_read(const TransportSegments& segments) {
   return segments.next_to_read < segments.count &&
-         segments.next_to_read < segments.next_to_take + static_cast<long long>(segments.ring.size());
+         segments.next_to_read <
+             segments.next_to_take + static_cast<long long>(segments.ring.size());
 }
 
 void make_worker(const TransportStream& ts, const SplitRead& split, Worker& worker) {
@@ -377,9 +373,7 @@ void start_segments(TransportStream& ts) {
   model.programs.resize(ts.programs.size());
   for (std::size_t k = 0; k < ts.programs.size(); ++k) {
     copy_program(model.programs[k], ts.programs[k]);
-    model.programs[k].pmt_checked = ts.programs[k].pmt_checked;
   }
-  model.pat_checked = ts.pat_checked;
   const int threads = std::clamp(segments.split.threads, 1, most_segments_in_flight / 2);
   // Two segments in flight a thread, the ring moving on only as the file's reader takes them;
   // their video, a segment's each, bounds the memory.
@@ -389,9 +383,8 @@ void start_segments(TransportStream& ts) {
     try {
       auto worker = std::make_unique<Worker>();
       make_worker(ts, segments.split, *worker);
-      segments.threads.emplace_back([&segments, worker = std::move(worker)] {
-        work(segments, *worker);
-      });
+      segments.threads.emplace_back(
+          [&segments, worker = std::move(worker)] { work(segments, *worker); });
     } catch (const std::system_error&) {
       break;
     }
@@ -481,7 +474,6 @@ void take_segment(TransportStream& ts, Segment& segment) {
     ts.video_fourth_byte = exit.video_fourth_byte;
   }
   ts.reset_stamps = exit.reset_stamps;
-  ts.packet_at = exit.packet_at;
 }
 
 // Sets the steps to stand at the segment next_to_take, which begins where they stand, once it
@@ -500,8 +492,8 @@ bool take_next(TransportStream& ts, TransportSegments& segments) {
 
 // Where the steps stop reading on their own: the next segment's start, if any.
 void stop_at_next(TransportStream& ts, const TransportSegments& segments) {
-  ts.stop_at = segments.next_to_take < segments.count ? segments.start_of(segments.next_to_take)
-                                                      : LLONG_MAX;
+  ts.stop_at =
+      segments.next_to_take < segments.count ? segments.start_of(segments.next_to_take) : LLONG_MAX;
 }
 
 // The reader reads the file itself again, from where the steps stand: the file's block they
@@ -566,6 +558,18 @@ void list_events(const TransportStream& ts, TransportSegments& segments, const S
   segments.listed_bytes += static_cast<std::size_t>(after - before);
 }
 
+// The packets of the segment up to, from `first` on, the first after which the video block has
+// less room than a packet's payload: a step's last, where the file's block allows.
+long long packets_with_room(const TransportStream& ts, const Segment& segment, long long first) {
+  const std::vector<std::uint32_t>& ends = segment.ends;
+  const long long before = first == 0 ? 0 : ends[static_cast<std::size_t>(first - 1)];
+  const long long most = static_cast<long long>(ts.video.capacity) - 4 - transport_packet_bytes -
+                         static_cast<long long>(ts.video.size) + before;
+  return std::upper_bound(ends.begin() + first, ends.end(),
+                          static_cast<std::uint32_t>(std::max(0LL, most))) -
+         ends.begin() + 1;
+}
+
 // Goes on with a step of the reader's through the segment it stands in, and the ones after it
 // while they hold, as its own reading would have: the first packet of a step whatever the room,
 // then each whose payload the video block has room for, all within the file's block; a packet
@@ -599,12 +603,7 @@ StepGoes step_through_segments(TransportStream& ts, bool starting) {
     // room than a packet's payload, and those wholly in the file's block.
     const long long first = segments.packet;
     const long long before = first == 0 ? 0 : segment.ends[static_cast<std::size_t>(first - 1)];
-    const long long most = static_cast<long long>(ts.video.capacity) - 4 -
-                           transport_packet_bytes - static_cast<long long>(ts.video.size) + before;
-    const auto begin = segment.ends.begin() + first;
-    const long long full =
-        std::upper_bound(begin, segment.ends.end(), static_cast<std::uint32_t>(std::max(0LL, most))) -
-        segment.ends.begin() + 1;
+    const long long full = packets_with_room(ts, segment, first);
     const long long in_block = (segments.block_end - segment.start) / size;
     const long long last = std::max(first + 1, std::min({full, in_block, packets}));
     const long long after = segment.ends[static_cast<std::size_t>(last - 1)];
@@ -649,7 +648,9 @@ bool begin_segments(TransportStream& ts, TransportSegments& segments, long long 
 
 }  // namespace
 
-void EndSegments::operator()(TransportSegments* segments) const { delete segments; }
+void EndSegments::operator()(TransportSegments* segments) const {
+  delete segments;
+}
 
 TransportSegments* transport_segments_for(TransportStream& ts, const ContainerStart& start) {
   const SplitRead& split = start.split;
@@ -693,12 +694,10 @@ const unsigned char* lend_segment_block(TransportStream& ts) {
   if (first >= ends.size()) return nullptr;
   // The block is full before the segment's last packet: its steps never reach the next.
   const std::uint32_t before = first == 0 ? 0 : ends[first - 1];
-  const long long most = static_cast<long long>(ts.video.capacity) - 4 - transport_packet_bytes +
-                         static_cast<long long>(before);
-  const auto full = std::upper_bound(ends.begin() + static_cast<std::ptrdiff_t>(first), ends.end(),
-                                     static_cast<std::uint32_t>(most)) -
-                    ends.begin();
-  if (full + 1 >= static_cast<std::ptrdiff_t>(ends.size())) return nullptr;
+  if (packets_with_room(ts, segment, static_cast<long long>(first)) >=
+      static_cast<long long>(ends.size())) {
+    return nullptr;
+  }
   segments.lending = true;
   ts.fill_block();
   segments.lending = false;
@@ -741,7 +740,8 @@ void guess_continuity(TransportStream& ts, const unsigned char* header, int pid)
   const int counter = header[3] & continuity_counter_bits;
   const bool payload = (header[3] & 0x10) != 0;
   Continuity& continuity = *checked_continuity(ts, which);
-  continuity.last = payload ? (counter + continuity_counter_bits) & continuity_counter_bits : counter;
+  continuity.last =
+      payload ? (counter + continuity_counter_bits) & continuity_counter_bits : counter;
   continuity.repeated = false;
   entry.continuity[which] = continuity;
 }

@@ -9,14 +9,13 @@
 
 #include "scan/code_values.h"
 #include "source/container.h"
-#include "source/transport_reader.h"
-#include "source/transport_segments.h"
 #include "source/packet_checks.h"
 #include "source/table_section.h"
 #include "source/time_stamps.h"
+#include "source/transport_reader.h"
+#include "source/transport_segments.h"
 
 namespace {
-
 
 // A section just gathered whose CRC_32 fails is noted as CRC_error at the packet that completes
 // it; returns true for one whose CRC checks. A section as `checked`, the last that did, is not
@@ -114,8 +113,8 @@ PrivateLook look_at_pes(const unsigned char* payload, int size) {
   int at = 9 + payload[8];
   int zeros = 0;
   for (; at < size && payload[at] == 0x00; ++at) ++zeros;
-  const bool code = zeros >= 2 && at + 1 < size && payload[at] == 0x01 &&
-                    payload[at + 1] == sequence_header_code;
+  const bool code =
+      zeros >= 2 && at + 1 < size && payload[at] == 0x01 && payload[at + 1] == sequence_header_code;
   return code ? PrivateLook::video : PrivateLook::unknown;
 }
 
@@ -232,8 +231,8 @@ void check_pat(TransportStream& ts, bool unit_start, const unsigned char* payloa
 
 // The tables of a packet, and the private streams that may be video, while the program is
 // not yet chosen; then the choice, once the packet lets it be made.
-void take_choice_packet(TransportStream& ts, int pid, bool unit_start,
-                        const unsigned char* payload, int size) {
+void take_choice_packet(TransportStream& ts, int pid, bool unit_start, const unsigned char* payload,
+                        int size) {
   bool told = false;
   if (pid == pat_pid && ts.choice != Choice::no_pat) check_pat(ts, unit_start, payload, size);
   if (pid == pat_pid && ts.choice == Choice::no_pat) {
@@ -289,7 +288,6 @@ void follow_pmt(TransportStream& ts, bool unit_start, const unsigned char* paylo
   ts.pes = PesState::waiting;
 }
 
-
 // The continuity counter of a packet on the checked PIDs (the PAT's, the PMTs' of the programs
 // still looked at, the video's), its transport_error_indicator, and the scrambling bits of the
 // video's.
@@ -333,15 +331,15 @@ void check_packet(TransportStream& ts, const unsigned char* header, int pid) {
   }
 }
 
-// One packet: reads it, or finds the sync bytes again. Returns false at the end of the file, a
-// packet that it cuts short included, or once the PAT lists no program that --program asked
-// for.
 // True, once the program is chosen, for a PID that no check looks at and that carries neither
 // the video nor a table the reader follows.
 bool passed_over(const TransportStream& ts, int pid) {
   return pid != ts.video_pid && pid != pat_pid && pid != ts.programs[ts.chosen].pmt_pid;
 }
 
+// One packet: reads it, or finds the sync bytes again. Returns false at the end of the file, a
+// packet that it cuts short included, or once the PAT lists no program that --program asked
+// for.
 bool take_packet(TransportStream& ts) {
   ByteStream& input = ts.file;
   const int size = ts.packet_size;
@@ -472,9 +470,8 @@ bool step_packets(TransportStream& ts) {
              input.limit - input.cursor >= size && (!split || position(input) < ts.stop_at));
     if constexpr (!split) return true;
     // At the start of a segment read ahead, the step going on: the segment may take it over.
-    if (position(input) != ts.stop_at ||
-        room_left(video) < transport_packet_bytes || ts.carried != 0 ||
-        input.limit - input.cursor < size || go_on_in_segment(ts)) {
+    if (position(input) != ts.stop_at || room_left(video) < transport_packet_bytes ||
+        ts.carried != 0 || input.limit - input.cursor < size || go_on_in_segment(ts)) {
       return true;
     }
   }
@@ -486,7 +483,9 @@ bool TransportStream::step() {
   return segments != nullptr ? step_packets<false, true>(*this) : step_packets<false, false>(*this);
 }
 
-bool TransportStream::step_recording() { return step_packets<true, false>(*this); }
+bool TransportStream::step_recording() {
+  return step_packets<true, false>(*this);
+}
 
 const unsigned char* TransportStream::lend_block() {
   return segments != nullptr ? lend_segment_block(*this) : nullptr;
@@ -546,8 +545,8 @@ void settle_video_continuity(TransportStream& ts) {
 
 // Five sync bytes at the steps of one of the packet forms, the first packet beginning within the
 // probe window.
-ProbeResult probe_transport_stream(const unsigned char* bytes, std::size_t size,
-                                   std::size_t from, bool complete) {
+ProbeResult probe_transport_stream(const unsigned char* bytes, std::size_t size, std::size_t from,
+                                   bool complete) {
   for (std::size_t sync = from; sync < size; ++sync) {
     const void* found = std::memchr(bytes + sync, transport_sync_byte, size - sync);
     if (found == nullptr) break;

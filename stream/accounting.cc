@@ -76,13 +76,6 @@ bool take_other_event(FileResult& result, ScanAccounting& accounting, const Code
   // after the bytes the scan consumed.
   if (event.at - 2 < accounting.restart || event.value < 0) return false;
   const long long here = event.at + 2;  // just after the value byte
-  if (is_slice_code(event.value)) {
-    // Slices come only for the rows of MPEG-2 pictures, which they tell the notes; the headers
-    // before them are taken with the next code that is no slice, before anything else.
-    if (notes) watch_slice_event(result, accounting.watch, event);
-    accounting.restart = here;
-    return false;
-  }
   take_headers(result, accounting, event.at - 2, false, writer);
   if (notes) {
     watch_code_event(result, accounting.watch, event);

@@ -34,10 +34,12 @@ struct ScanAccounting {
 };
 
 // take_code_event for a slice code after the first event, the scan not ended: its row, where
-// the scan meets it.
+// the scan meets it. Slices come only for the rows of MPEG-2 pictures; the headers before them
+// are taken with the next code that is no slice, before anything else.
 void take_slice_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event);
 
-// take_code_event for any code.
+// take_code_event for the first event, any code once the scan has ended, and every code but a
+// slice.
 bool take_other_event(FileResult& result, ScanAccounting& accounting, const CodeEvent& event,
                       FileObserver& writer);
 

@@ -72,11 +72,10 @@ void analyze_file(FileResult& result, ByteStream& stream, FileObserver& writer,
     FileResult& result;
     ScanAccounting& accounting;
   } taker{result, accounting};
+  // The feed is told of none before the first event is taken, nor after the scan has ended.
   scanner.slices.take = [](void* context, const CodeEvent& event) {
     Taker& taker = *static_cast<Taker*>(context);
-    if (taker.accounting.started && !taker.accounting.done) {
-      take_slice_event(taker.result, taker.accounting, event);
-    }
+    take_slice_event(taker.result, taker.accounting, event);
   };
   scanner.slices.context = &taker;
   begin_code_scan(scanner, stream, sequence_header_code);

@@ -100,10 +100,10 @@ void leave_constant(FileResult& result, NoteWatch& watch, BufferModel& model, lo
 
 // Variable mode: bits enter at the header's rate while the buffer is not full; the first
 // picture leaves once it fills or the stream is all in. A picture leaves once what has entered
-// by its time is known, with `end` all of them.
-void leave_variable(FileResult& result, NoteWatch& watch, BufferModel& model, long long end) {
+// by its time is known, the stream known up to `known`; with `end` all of them.
+void leave_variable(FileResult& result, NoteWatch& watch, BufferModel& model, long long end,
+                    long long known) {
   const double bytes = static_cast<double>(model.size) / 8;
-  const long long known = end >= 0 ? end : model.known;
   BufferRing& ring = model.pictures;
   while (ring.count != 0 && ring_at(ring, 0).data_end >= 0) {
     if (model.base < 0) {
@@ -142,7 +142,6 @@ void watch_buffer_code(BufferModel& model, const CodeEvent& event) {
       value != sequence_end_code) {
     return;
   }
-  model.known = event.at - 2;
   BufferRing& ring = model.pictures;
   if (ring.count != 0 && ring_at(ring, ring.count - 1).data_end < 0) {
     ring_at(ring, ring.count - 1).data_end = event.at - 2;
@@ -179,7 +178,6 @@ void buffer_picture(FileResult& result, NoteWatch& watch, BufferModel& model,
   entering.index = picture.index;
   entering.offset = picture.offset;
   entering.code_end = event.at + 2;
-  model.known = entering.code_end;
   const long long start = picture.start_ticks - model.first_ticks;
   if (model.mode == BufferMode::variable) {
     // Its time from the first picture's, which the filling of the buffer sets.
@@ -207,8 +205,8 @@ void buffer_picture(FileResult& result, NoteWatch& watch, BufferModel& model,
   // Nothing leaves before the stream has entered as far as the oldest picture waits for.
   if (model.mode == BufferMode::constant) {
     if (entering.enter >= model.waiting_for) leave_constant(result, watch, model, -1);
-  } else if (static_cast<double>(model.known) >= model.waiting_for) {
-    leave_variable(result, watch, model, -1);
+  } else if (static_cast<double>(entering.code_end) >= model.waiting_for) {
+    leave_variable(result, watch, model, -1, entering.code_end);
   }
 }
 
@@ -220,7 +218,7 @@ void finish_buffer(FileResult& result, NoteWatch& watch, BufferModel& model, lon
   }
   model.ending = true;
   if (model.mode == BufferMode::constant) leave_constant(result, watch, model, end);
-  if (model.mode == BufferMode::variable) leave_variable(result, watch, model, end);
+  if (model.mode == BufferMode::variable) leave_variable(result, watch, model, end, end);
   VideoFacts& video = result.video;
   video.buffer_mode = model.mode == BufferMode::unknown ? BufferMode::none : model.mode;
   if (model.highest >= 0) {

@@ -19,9 +19,9 @@ struct BufferPicture {
   long long code_end = 0;   // the stream position after its start code
   long long data_end = -1;  // after its last byte of data, before the headers of the next; -1
                             // until known
-  double enter = 0;    // when its start code has entered, in seconds (constant mode)
-  double leave = 0;    // when it leaves, without the waits of variable mode
-  double rate = -1;    // bit/s from its start code to the next one's; -1 until known
+  double enter = 0;         // when its start code has entered, in seconds (constant mode)
+  double leave = 0;         // when it leaves, without the waits of variable mode
+  double rate = -1;         // bit/s from its start code to the next one's; -1 until known
 };
 
 // The pictures in the buffer, oldest first, in a ring that grows to what the stream needs (a
@@ -42,23 +42,23 @@ void grow_ring(BufferRing& ring);
 
 // Adds a picture after the others.
 inline void ring_push(BufferRing& ring, const BufferPicture& picture) {
-  if (ring.slots.empty() || ring.count == ring.mask + 1) [[unlikely]] grow_ring(ring);
+  if (ring.slots.empty() || ring.count == ring.mask + 1) [[unlikely]]
+    grow_ring(ring);
   ring_at(ring, ring.count++) = picture;
 }
 
 // The model's state, from picture to picture.
 struct BufferModel {
   BufferMode mode = BufferMode::unknown;
-  double rate = 0;  // the header's bit/s, or a delivery profile's
-  double slack = 0;  // a period of the 90 kHz clock's worth of bytes: vbv_delay is rounded to it
-  long long size = 0;    // vbv_buffer_size in bits, or a profile's
+  double rate = 0;     // the header's bit/s, or a delivery profile's
+  double slack = 0;    // a period of the 90 kHz clock's worth of bytes: vbv_delay is rounded to it
+  long long size = 0;  // vbv_buffer_size in bits, or a profile's
   long long given_rate = -1;  // where given (a delivery profile), in place of the header's
   long long given_size = -1;
   long long first_ticks = 0;  // the first picture's start in the display schedule
-  double base = 0;       // constant mode: the first picture leaves at base + its start
-  BufferRing pictures;  // those that have not left, oldest first
-  long long known = 0;    // how far the stream is known: the last code seen
-  long long removed = 0;  // bytes of the pictures that have left, headers before them included
+  double base = 0;            // constant mode: the first picture leaves at base + its start
+  BufferRing pictures;        // those that have not left, oldest first
+  long long removed = 0;      // bytes of the pictures that have left, headers before them included
   // Variable mode: the time of the last removal, the bytes entered by then, the waits for
   // pictures late in the buffer.
   double time = 0;
@@ -68,7 +68,7 @@ struct BufferModel {
   // up to (constant mode), or the bytes the stream must be known to (variable).
   double waiting_for = 0;
   bool ending = false;  // the stream has ended: the pictures left are leaving
-  double lowest = -1;  // bits: just after a picture leaves, and just before
+  double lowest = -1;   // bits: just after a picture leaves, and just before
   double highest = -1;
 };
 

@@ -40,8 +40,7 @@ const unsigned char* find_listed(const CodeFilter& filter, ByteStream& stream,
     const unsigned char* const one = stream.block + (found.at - stream.block_start);
     // A prefix at the very end of the block is the search's whatever its value.
     if (one + 1 == end) return end;
-    const int value = found.value >= 0 ? found.value : one[1];
-    if (!filter.slices && !is_scan_code(value)) continue;
+    if (!filter.slices && !is_scan_code(one[1])) continue;
     if (found.value >= 0 && found.have == event_header_bytes(found.value)) listed = &found;
     return one + 1;
   }
@@ -123,6 +122,31 @@ bool queue_found(CodeScanner& scanner, long long at, const unsigned char* after,
   return false;
 }
 
+// Hands out the prefix whose value byte is at `after` in the block (its end where the block ends
+// first), found by the search or listed by the source with its header bytes (`listed`), the
+// search going on from the value byte with no zeros carried: at once where none waits before it
+// and the block holds what it waits for, a slice code to the scanner's slice feed if any; else
+// queued. Returns true with the event that goes out.
+[[gnu::always_inline]] inline bool hand_out(CodeScanner& scanner, ByteStream& stream,
+                                            const unsigned char* after, const CodeEvent* listed,
+                                            CodeEvent& event) {
+  stream.cursor = after;
+  scanner.zeros = 0;
+  if (after < stream.limit && !yields_code(scanner.filter, *after)) return false;
+  const long long at = stream.block_start + (after - 1 - stream.block);
+  if (scanner.count == 0 && after < stream.limit &&
+      stream.limit - (after + 1) >= waited_bytes(*after, false, scanner.filter.delays)) {
+    // Most events have what they wait for in the block and none before them waiting: they go
+    // out as they are found, with what the block holds of their header bytes.
+    event = listed != nullptr ? listed_event(*listed, stream.limit - after)
+                              : code_event_at(at, after, stream.limit - after);
+    if (scanner.slices.take == nullptr || !is_slice_code(event.value)) return true;
+    scanner.slices.take(scanner.slices.context, event);
+    return false;
+  }
+  return queue_found(scanner, at, after, stream.limit, event);
+}
+
 // One step of next_code_event's search in a block whose events the source found already: they
 // are looked up, not searched for, and read with the header bytes they carry. Returns true with
 // the event that goes out, else false with the stream moved on. Kept out of next_code_event,
@@ -135,18 +159,7 @@ bool queue_found(CodeScanner& scanner, long long at, const unsigned char* after,
     stream.cursor = stream.limit;
     return false;
   }
-  stream.cursor = after;
-  scanner.zeros = 0;
-  const int value = after == stream.limit ? -1 : listed != nullptr ? listed->value : *after;
-  if (value >= 0 && !yields_code(scanner.filter, value)) return false;
-  const long long at = stream.block_start + (after - 1 - stream.block);
-  if (scanner.count == 0 && value >= 0 &&
-      stream.limit - (after + 1) >= waited_bytes(value, false, scanner.filter.delays)) {
-    event = listed != nullptr ? listed_event(*listed, stream.limit - after)
-                              : code_event_at(at, after, stream.limit - after);
-    return true;
-  }
-  return queue_found(scanner, at, after, stream.limit, event);
+  return hand_out(scanner, stream, after, listed, event);
 }
 
 }  // namespace
@@ -187,21 +200,7 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
         stream.cursor = stream.limit;
         continue;
       }
-      // The search goes on from the value byte with no zeros carried.
-      stream.cursor = after;
-      scanner.zeros = 0;
-      if (after < stream.limit && !yields_code(scanner.filter, *after)) continue;
-      const long long at = stream.block_start + (after - 1 - stream.block);
-      if (scanner.count == 0 && after < stream.limit &&
-          stream.limit - (after + 1) >= waited_bytes(*after, false, scanner.filter.delays)) {
-        // Most events have what they wait for in the block and none before them waiting: they
-        // go out as they are found, with what the block holds of their header bytes.
-        event = code_event_at(at, after, stream.limit - after);
-        if (scanner.slices.take == nullptr || !is_slice_code(event.value)) return true;
-        scanner.slices.take(scanner.slices.context, event);
-        continue;
-      }
-      if (queue_found(scanner, at, after, stream.limit, event)) return true;
+      if (hand_out(scanner, stream, after, nullptr, event)) return true;
       continue;
     }
     if (!refill(stream)) {

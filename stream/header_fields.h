@@ -31,7 +31,6 @@ static_assert(event_header_bytes(sequence_header_code) >= sequence_header_bytes 
                   event_header_bytes(group_start_code) >= gop_header_bytes,
               "events carry the bytes the facts read");
 
-// A sequence header's fields; -1 for those its bytes, cut short, do not hold.
 // horizontal_size_value and vertical_size_value, 12 bits each, from the first 3 of a sequence
 // header's bytes after its code.
 constexpr int horizontal_size_of(const unsigned char* bytes) {
@@ -41,12 +40,13 @@ constexpr int vertical_size_of(const unsigned char* bytes) {
   return (bytes[1] & 0x0F) << 8 | bytes[2];
 }
 
+// A sequence header's fields; -1 for those its bytes, cut short, do not hold.
 struct SequenceHeaderFields {
   int width = -1;  // horizontal_size_value
   int height = -1;
   int aspect_ratio_code = -1;
   int frame_rate_code = -1;
-  long long bit_rate_value = -1;  // 18 bits
+  long long bit_rate_value = -1;   // 18 bits
   int vbv_buffer_size_value = -1;  // 10 bits
 };
 

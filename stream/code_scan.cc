@@ -20,9 +20,12 @@ const unsigned char* find_next(const CodeFilter& filter, const unsigned char* fr
 // first two bytes looked at one by one where zeros are carried into them, and from the third
 // byte on the events taken in order, each that the filter's search passes over passed over.
 // `listed` is the event found where it carries all its header bytes, else null (they are then
-// read from the block).
+// read from the block); `value` its value byte, taken from the event where it lists one: the
+// block's bytes were written on another processor, and reading one at each event would wait for
+// its cache.
 const unsigned char* find_listed(const CodeFilter& filter, ByteStream& stream,
-                                 const unsigned char* from, int& zeros, const CodeEvent*& listed) {
+                                 const unsigned char* from, int& zeros, const CodeEvent*& listed,
+                                 int& value) {
   listed = nullptr;
   const unsigned char* const end = stream.limit;
   // A prefix begun in the block before may end in the first two bytes, which no event lists.
@@ -30,7 +33,10 @@ const unsigned char* find_listed(const CodeFilter& filter, ByteStream& stream,
   if (zeros != 0 || end - from < 2) {
     const unsigned char* found = filter.slices ? search_head<false>(from, end, zeros, p)
                                                : search_head<true>(from, end, zeros, p);
-    if (found != nullptr) return found;
+    if (found != nullptr) {
+      value = found < end ? *found : -1;
+      return found;
+    }
     if (p == end) return nullptr;
   }
   const long long first = stream.block_start + (p - stream.block);
@@ -39,8 +45,13 @@ const unsigned char* find_listed(const CodeFilter& filter, ByteStream& stream,
     const CodeEvent& found = *stream.events;
     const unsigned char* const one = stream.block + (found.at - stream.block_start);
     // A prefix at the very end of the block is the search's whatever its value.
-    if (one + 1 == end) return end;
-    if (!filter.slices && !is_scan_code(one[1])) continue;
+    if (one + 1 == end) {
+      value = -1;
+      return end;
+    }
+    // A prefix whose value byte the segment that listed it lacked has it in the block.
+    value = found.value >= 0 ? found.value : one[1];
+    if (!filter.slices && !is_scan_code(value)) continue;
     if (found.value >= 0 && found.have == event_header_bytes(found.value)) listed = &found;
     return one + 1;
   }
@@ -122,20 +133,21 @@ bool queue_found(CodeScanner& scanner, long long at, const unsigned char* after,
   return false;
 }
 
-// Hands out the prefix whose value byte is at `after` in the block (its end where the block ends
-// first), found by the search or listed by the source with its header bytes (`listed`), the
+// Hands out the prefix whose value byte, `value`, is at `after` in the block (its end, and -1,
+// where the block ends first), found by the search or listed by the source with its header
+// bytes (`listed`), the
 // search going on from the value byte with no zeros carried: at once where none waits before it
 // and the block holds what it waits for, a slice code to the scanner's slice feed if any; else
 // queued. Returns true with the event that goes out.
 [[gnu::always_inline]] inline bool hand_out(CodeScanner& scanner, ByteStream& stream,
-                                            const unsigned char* after, const CodeEvent* listed,
-                                            CodeEvent& event) {
+                                            const unsigned char* after, int value,
+                                            const CodeEvent* listed, CodeEvent& event) {
   stream.cursor = after;
   scanner.zeros = 0;
-  if (after < stream.limit && !yields_code(scanner.filter, *after)) return false;
+  if (after < stream.limit && !yields_code(scanner.filter, value)) return false;
   const long long at = stream.block_start + (after - 1 - stream.block);
   if (scanner.count == 0 && after < stream.limit &&
-      stream.limit - (after + 1) >= waited_bytes(*after, false, scanner.filter.delays)) {
+      stream.limit - (after + 1) >= waited_bytes(value, false, scanner.filter.delays)) {
     // Most events have what they wait for in the block and none before them waiting: they go
     // out as they are found, with what the block holds of their header bytes.
     event = listed != nullptr ? listed_event(*listed, stream.limit - after)
@@ -153,13 +165,14 @@ bool queue_found(CodeScanner& scanner, long long at, const unsigned char* after,
 // whose loop over a searched block it would otherwise make longer.
 [[gnu::noinline]] bool take_listed(CodeScanner& scanner, ByteStream& stream, CodeEvent& event) {
   const CodeEvent* listed = nullptr;
+  int value = -1;
   const unsigned char* after =
-      find_listed(scanner.filter, stream, stream.cursor, scanner.zeros, listed);
+      find_listed(scanner.filter, stream, stream.cursor, scanner.zeros, listed, value);
   if (after == nullptr) {
     stream.cursor = stream.limit;
     return false;
   }
-  return hand_out(scanner, stream, after, listed, event);
+  return hand_out(scanner, stream, after, value, listed, event);
 }
 
 }  // namespace
@@ -200,7 +213,9 @@ bool next_code_event(CodeScanner& scanner, ByteStream& stream, CodeEvent& event)
         stream.cursor = stream.limit;
         continue;
       }
-      if (hand_out(scanner, stream, after, nullptr, event)) return true;
+      if (hand_out(scanner, stream, after, after < stream.limit ? *after : -1, nullptr, event)) {
+        return true;
+      }
       continue;
     }
     if (!refill(stream)) {

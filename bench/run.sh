@@ -152,7 +152,10 @@ with open(os.devnull, "w") as null:
                 subprocess.run(command, stdout=null, stderr=null)
                 if run >= 2:  # two rounds to warm up
                     times[k].append(time.perf_counter() - start)
-        out[name] = [statistics.median(times[0]), statistics.median(times[1])]
+        # The ratio is the median of each round's own: a round's two runs are seconds apart, so
+        # the machine's drift between rounds falls out of it.
+        out[name] = [statistics.median(times[0]), statistics.median(times[1]),
+                     statistics.median(a / b for a, b in zip(*times))]
 json.dump(out, sys.stdout)
 PY
 
@@ -178,9 +181,9 @@ turns = json.load(open("turns.json"))
 
 
 def in_turn(name, first, second, limit):
-    with_it, without = turns[name]
+    with_it, without, ratio = turns[name]
     return (f"{first}, against {second}, taken in turn", f"{with_it * 1000:.0f} ms",
-            f"{with_it / cat:.2f}", f"{with_it / without:.2f} x it (at most {limit})")
+            f"{with_it / cat:.2f}", f"{ratio:.2f} x it (at most {limit})")
 
 
 cat, files = median["cat"], median["cat-files"]

@@ -418,12 +418,93 @@ bool take_packet(TransportStream& ts) {
 
 // The steps of the reader, and of a segment's reader, which notes the video after each packet
 // (`record`); a reader whose file is read ahead in segments (`split`) stops at each one's start.
+// How a run of packets taken the short way ended.
+enum class RunEnd {
+  loop,    // the conditions of the steps' loop failed after its last packet
+  packet,  // at a packet that goes the whole way (or is not whole in the block)
+};
+
+// The packets from the cursor on that take the short way, in a row: those that only continue
+// the video's payload, copied on the spot (no error indicator, no scrambling, the next counter,
+// no discontinuity_indicator), and those of streams that nothing looks at, passed over, as
+// take_packet would pass them over. Works on copies of the reader's fields, stored back at the
+// end: the copies of payload could otherwise alias them and have each read again after each one.
+template <bool record, bool split>
+RunEnd take_short_run(TransportStream& ts) {
+  ByteStream& input = ts.file;
+  VideoBlock& video = ts.video;
+  const std::ptrdiff_t size = ts.packet_size;
+  const std::ptrdiff_t prefix = ts.prefix;
+  const unsigned char* const first = input.cursor;
+  const unsigned char* cursor = first;
+  const unsigned char* const limit = input.limit;
+  // The steps stop at the next segment's start.
+  const long long stop_distance = split ? ts.stop_at - position(input) : 0;
+  unsigned char* const bytes = video.bytes;
+  std::size_t filled = video.size;
+  const std::size_t capacity = video.capacity;
+  // A packet only continues the payload where the video's PES packet stands in its payload.
+  const bool payload = video.started && ts.pes == PesState::payload && ts.pes_skip == 0;
+  int fourth = ts.video_fourth_byte;
+  const int video_pid = ts.video_pid;
+  const bool chosen = ts.choice == Choice::chosen && ts.sync.state == SyncState::in_sync;
+  const int pmt_pid = chosen ? ts.programs[ts.chosen].pmt_pid : -1;
+  std::size_t packets = ts.packets_read;
+  const std::size_t room = ts.packet_room;
+  std::uint32_t* const ends = ts.packet_ends;
+  RunEnd end = RunEnd::packet;
+  while (limit - cursor >= size) {
+    const unsigned char* header = cursor + prefix;
+    if (header[0] != transport_sync_byte) break;
+    const int pid = pid_at(header + 1);
+    if (payload && (header[1] & (transport_error_bit | unit_start_bit)) == 0 && pid == video_pid &&
+        (header[3] & (scrambling_bits | payload_bit | continuity_counter_bits)) == fourth &&
+        !discontinuity_indicator(header)) [[likely]] {
+      // The counter's record is brought up to date from this byte when a packet goes the whole
+      // way: one store here.
+      fourth = payload_bit | ((header[3] + 1) & continuity_counter_bits);
+      // The packet has a payload: its fourth byte matched the payload bit.
+      const int at = payload_offset(header);
+      if (at == 4) [[likely]] {
+        // No adaptation field: a copy of known size, which the compiler makes a few moves.
+        std::memcpy(bytes + filled, header + 4, transport_packet_bytes - 4);
+        filled += transport_packet_bytes - 4;
+      } else {
+        std::memcpy(bytes + filled, header + at,
+                    static_cast<std::size_t>(transport_packet_bytes - at));
+        filled += static_cast<std::size_t>(transport_packet_bytes - at);
+      }
+    } else if (!chosen || pid == video_pid || pid == pat_pid || pid == pmt_pid) {
+      break;
+    }
+    // Else a packet of another stream (audio, say), which neither a check nor the video looks
+    // at.
+    cursor += size;
+    if constexpr (record) {
+      if (packets < room) ends[packets] = static_cast<std::uint32_t>(filled);
+      ++packets;
+    }
+    // The loop's conditions: room for another packet's payload (room_left), the block holding
+    // one, the segment's start not reached.
+    if (capacity < filled + 4 + transport_packet_bytes || limit - cursor < size ||
+        (split && cursor - first >= stop_distance)) {
+      end = RunEnd::loop;
+      break;
+    }
+  }
+  input.cursor = cursor;
+  video.size = filled;
+  ts.video_fourth_byte = fourth;
+  ts.packets_read = packets;
+  return end;
+}
+
 template <bool record, bool split>
 bool step_packets(TransportStream& ts) {
   // The whole packets that the block holds, while the video block has room for their payload:
-  // one call for many packets. A packet that only continues the video's payload, the most
-  // common by far, is copied on the spot; any other goes the whole way. A PES packet's payload
-  // is only ever reached on the video's PID, once the program is chosen.
+  // one call for many packets. The packets of the short way go in runs; any other goes the
+  // whole way. A PES packet's payload is only ever reached on the video's PID, once the program
+  // is chosen.
   if constexpr (split) {
     if (hand_on_segment(ts)) return true;
   }
@@ -431,43 +512,20 @@ bool step_packets(TransportStream& ts) {
   VideoBlock& video = ts.video;
   const std::ptrdiff_t size = ts.packet_size;
   for (;;) {
-    do {
-      const unsigned char* header = input.cursor + ts.prefix;
-      // Here too the checks hold: no error indicator, no scrambling, the next counter, and no
-      // discontinuity_indicator; any other packet goes the whole way.
-      if (ts.carried == 0 && input.limit - input.cursor >= size && video.started &&
-          ts.pes == PesState::payload && ts.pes_skip == 0 && header[0] == transport_sync_byte &&
-          (header[1] & (transport_error_bit | unit_start_bit)) == 0 &&
-          pid_at(header + 1) == ts.video_pid &&
-          (header[3] & (scrambling_bits | payload_bit | continuity_counter_bits)) ==
-              ts.video_fourth_byte &&
-          !discontinuity_indicator(header)) [[likely]] {
-        // The counter's record is brought up to date from this byte when a packet goes the whole
-        // way: one store here.
-        ts.video_fourth_byte = payload_bit | ((header[3] + 1) & continuity_counter_bits);
-        // The packet has a payload: its fourth byte matched the payload bit.
-        const int at = payload_offset(header);
-        unsigned char* const to = video.bytes + video.size;
-        if (at == 4) [[likely]] {
-          // No adaptation field: a copy of known size, which the compiler makes a few moves.
-          std::memcpy(to, header + 4, transport_packet_bytes - 4);
-          video.size += transport_packet_bytes - 4;
-        } else {
-          std::memcpy(to, header + at, static_cast<std::size_t>(transport_packet_bytes - at));
-          video.size += static_cast<std::size_t>(transport_packet_bytes - at);
-        }
-        input.cursor += size;
-      } else if (!take_packet(ts)) {
-        return false;
-      }
+    for (;;) {
+      if (ts.carried == 0 && take_short_run<record, split>(ts) == RunEnd::loop) break;
+      if (!take_packet(ts)) return false;
       if constexpr (record) {
         if (ts.packets_read < ts.packet_room) {
           ts.packet_ends[ts.packets_read] = static_cast<std::uint32_t>(video.size);
         }
         ++ts.packets_read;
       }
-    } while (room_left(video) >= transport_packet_bytes && ts.carried == 0 &&
-             input.limit - input.cursor >= size && (!split || position(input) < ts.stop_at));
+      if (room_left(video) < transport_packet_bytes || ts.carried != 0 ||
+          input.limit - input.cursor < size || (split && position(input) >= ts.stop_at)) {
+        break;
+      }
+    }
     if constexpr (!split) return true;
     // At the start of a segment read ahead, the step going on: the segment may take it over.
     if (position(input) != ts.stop_at || room_left(video) < transport_packet_bytes ||

@@ -107,6 +107,16 @@ bool reads_ahead(const SplitRead& split);
 void ready_ring(ContainerReader& reader, SegmentRing& ring, SegmentWalk& walk,
                 const SplitRead& split);
 
+// A kind's segments (a record with its `ring` and `walk`) for the reader's file, where `split`
+// asks for threads; else null.
+template <typename Segments>
+Segments* segments_for(ContainerReader& reader, const SplitRead& split) {
+  if (!reads_ahead(split)) return nullptr;
+  auto segments = std::make_unique<Segments>();
+  ready_ring(reader, segments->ring, segments->walk, split);
+  return segments.release();
+}
+
 // Starts the ring of the file's reader `like` once it has its count: a worker for each thread
 // that reads (up to 8, the reader's own among them), their readers made by `make`, whose pieces
 // land where the file's offset and the buffer's address agree modulo 64 for reads from

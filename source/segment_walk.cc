@@ -51,12 +51,15 @@ void list_events(const ContainerReader& reader, SegmentWalk& walk, const Segment
 
 }  // namespace
 
-void take_segment_findings(ContainerReader& reader, const Segment& segment) {
+void take_segment_stamps(ContainerReader& reader, const Segment& segment) {
   const long long at = reader.video_at + static_cast<long long>(reader.video.size);
   for (TimeStamp stamp : segment.stamps) {
     stamp.offset += at;
     reader.stamps.push_back(stamp);
   }
+}
+
+void take_segment_notes(ContainerReader& reader, const Segment& segment) {
   // The notes in the order found, each kind counted on from the reader's own.
   long long kept[container_note_kind_count] = {};
   for (const Note& note : segment.notes.notes) {

@@ -26,9 +26,12 @@ struct SegmentWalk {
   std::size_t listed_bytes = 0;
 };
 
-// The reader takes the segment's stamps and notes after its own, each kind of note counted on
-// from the reader's own count.
-void take_segment_findings(ContainerReader& reader, const Segment& segment);
+// The reader takes the segment's stamps after its own, at the video's next byte.
+void take_segment_stamps(ContainerReader& reader, const Segment& segment);
+
+// The reader takes the segment's notes after its own, each kind counted on from the reader's own
+// count.
+void take_segment_notes(ContainerReader& reader, const Segment& segment);
 
 // Begins the steps through segments at `at`, in the file's block the reader stands in.
 void begin_walk(SegmentWalk& walk, const ByteStream& file, long long at);

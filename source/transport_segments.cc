@@ -247,7 +247,8 @@ bool holds(TransportStream& ts, const TransportSegments& segments, const Segment
 
 // The reader takes the segment: its stamps and notes after its own, its state at the end.
 void take_segment(TransportStream& ts, const Segment& segment, const TransportSegment& kept) {
-  take_segment_findings(ts, segment);
+  take_segment_stamps(ts, segment);
+  take_segment_notes(ts, segment);
   const Carry& exit = kept.exit;
   copy_pes(ts, exit);
   const Continuity own_pmt = ts.programs[ts.chosen].continuity;
@@ -385,14 +386,13 @@ void EndSegments::operator()(TransportSegments* segments) const {
 
 TransportSegments* transport_segments_for(TransportStream& ts, const ContainerStart& start) {
   const SplitRead& split = start.split;
-  if (!reads_ahead(split)) return nullptr;
-  auto segments = std::make_unique<TransportSegments>();
-  ready_ring(ts, segments->ring, segments->walk, split);
+  TransportSegments* const segments = segments_for<TransportSegments>(ts, split);
+  if (segments == nullptr) return nullptr;
   const long long wanted = split.segment_bytes > 0 ? split.segment_bytes : default_segment_bytes;
   // A whole number of packets, and by default of 64-byte steps too, for aligned reads.
   const long long step = split.segment_bytes > 0 ? ts.packet_size : 64LL * ts.packet_size;
   segments->segment_bytes = std::max(step, wanted / step * step);
-  return segments.release();
+  return segments;
 }
 
 bool hand_on_segment(TransportStream& ts) {

@@ -122,7 +122,12 @@ void read_packs(ProgramSegments& segments, SegmentWorker& worker, Segment& segme
   reader.video_id = segments.video_id;
   reader.payload_left = 0;
   reader.last_scr = -1;
-  // Room for all the video the segment holds.
+  // Room for all the video the segment holds. Segments differ in length: the buffer is made
+  // once as long as the longest can be, its pages touched only as far as video comes, so that it
+  // is never made again on the way.
+  const auto longest =
+      static_cast<std::size_t>(2 * segments.segment_bytes) + 4 + largest_packet_bytes;
+  if (segment.video.capacity() < longest) segment.video.reserve(longest);
   begin_segment_reader(
       segments.ring, worker, segment,
       static_cast<std::size_t>(segment.end - segment.start) + 4 + largest_packet_bytes);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/memory_read.h"
 #include "tests/split_demux.h"
 
 namespace {
@@ -148,6 +149,43 @@ TEST(program_segments, a_pack_start_code_in_video_payload_where_a_step_ends) {
     }
     ASSERT_GT(put, 10);
     expect_as_one_thread(file, 1, {300, 700, 2048, 3001}, {2, 3}, 1000);
+  }
+}
+
+// The notes and the bytes read once the first `blocks` blocks of the video have been read, as
+// where the scan stops at a sequence-end code.
+std::string findings_after(const Bytes& file, const SplitRead& split, int blocks) {
+  ByteStream stream = demux_memory(file, split, 4096);
+  for (int k = 0; k < blocks && (stream.cursor != stream.limit || refill(stream)); ++k) {
+    stream.cursor = stream.limit;
+  }
+  std::vector<Note> notes;
+  std::vector<TimeStamp> stamps;
+  take_findings(stream, notes, stamps);
+  std::string text = "read " + std::to_string(container_bytes(stream, -1)) + "\n";
+  for (const Note& note : notes) text += std::to_string(note.offset) + " " + note.text + "\n";
+  return text;
+}
+
+TEST(program_segments, a_scan_that_stops_early_has_the_notes_of_the_file_read_so_far) {
+  // Copies of a stream back to back, each new copy's SCR going back: the notes of the segments
+  // the reader has taken but not read through are not yet its own.
+  const Bytes once = container_testdata("bars.mpg");
+  Bytes file;
+  for (int k = 0; k < 40; ++k) file.insert(file.end(), once.begin(), once.end());
+  SplitRead split;
+  split.threads = 3;
+  split.read_at = read_memory_at;
+  split.source = &file;
+  split.size = static_cast<long long>(file.size());
+  for (const long long size : {5000LL, 300000LL}) {
+    split.segment_bytes = size;
+    for (const int blocks : {20, 45, 100}) {
+      SCOPED_TRACE(std::to_string(size) + "-byte segments, " + std::to_string(blocks) + " blocks");
+      const std::string one = findings_after(file, SplitRead{}, blocks);
+      EXPECT_NE(one.find("SCR"), std::string::npos);
+      EXPECT_EQ(findings_after(file, split, blocks), one);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
-// End-to-end tests of --demux with threads: large transport streams, whole and damaged, give in
-// every format what one thread gives, byte for byte, standard output and standard error merged.
+// End-to-end tests of --demux with threads: large transport, program and system streams, whole and
+// damaged, give in every format what one thread gives, byte for byte, standard output and
+// standard error merged.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,8 +12,8 @@
 
 namespace {
 
-// An encoder-made transport stream of testdata/ written `times` times back to back, over the
-// size from which threads read it: each copy begins its counters, tables and stamps again.
+// An encoder-made container file of testdata/ written `times` times back to back, over the size
+// from which threads read it: each copy begins its counters, tables, clock and stamps again.
 std::string repeated(const char* name, int times) {
   const std::string once =
       read_file(std::filesystem::path(PICTALLY_TESTDATA) / "containers" / name);
@@ -51,6 +52,26 @@ TEST(pictally_demux_threads, large_transport_streams_read_by_threads_as_by_one) 
   for (const char* options : {"-2", "-3", "--json", "--csv", "--pictures", "--gops", "--info",
                               "--svg", "--check", "--json --check", "--profile=dvd"}) {
     expect_as_one_thread(folder, options, " mpeg2.ts damaged.m2ts dvd.ts",
+                         {"--threads=2 ", "--threads=7 ", ""});
+  }
+}
+
+TEST(pictally_demux_threads, large_program_and_system_streams_read_by_threads_as_by_one) {
+  ScratchFolder folder;
+  folder.write("dvd.vob", repeated("dvd.vob", 50));
+  folder.write("bars.mpg", repeated("bars.mpg", 160));
+  // A program end code between two copies, stray bytes, a pack start code inside a packet's
+  // payload, a length damaged and the file cut inside a pack.
+  std::string damaged = repeated("pal_dvd.vob", 50) + std::string("\x00\x00\x01\xB9", 4) +
+                        repeated("pal_dvd.vob", 50);
+  damaged.insert(2'000'000, "\x00\x47\x00");
+  damaged.replace(3'000'100, 5, std::string("\x00\x00\x01\xBA\x44", 5));
+  damaged[7'000'004] = static_cast<char>(damaged[7'000'004] ^ 0x02);
+  damaged.resize(damaged.size() - 1000);
+  folder.write("damaged.vob", damaged);
+  for (const char* options : {"-2", "-3", "--json", "--csv", "--pictures", "--gops", "--info",
+                              "--svg", "--check", "--json --check", "--profile=dvd"}) {
+    expect_as_one_thread(folder, options, " dvd.vob bars.mpg damaged.vob",
                          {"--threads=2 ", "--threads=7 ", ""});
   }
 }

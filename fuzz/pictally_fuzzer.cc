@@ -144,11 +144,11 @@ void compare_parallel_scan(const std::uint8_t* data, std::size_t size, std::size
   expect_same_result(one, many);
 }
 
-// A transport stream read ahead in segments of a few packets by threads, their video searched
-// for code events there, must give what one thread gives; with slice codes too on odd sizes, as
-// --check scans. The file's blocks of 5 packets of 188 bytes end the video's blocks at a
-// packet's end, so that blocks begin inside segments; blocks of 1000 bytes, on sizes that are
-// multiples of 3, cut packets.
+// A transport, program or system stream read ahead in segments of a few packets' bytes by
+// threads, their video searched for code events there, must give what one thread gives; with
+// slice codes too on odd sizes, as --check scans. The file's blocks of 5 packets of 188 bytes end
+// the video's blocks at a transport packet's end, so that blocks begin inside segments; blocks of
+// 1000 bytes, on sizes that are multiples of 3, cut packets and end steps inside PES payload.
 void compare_split_demux(const std::uint8_t* data, std::size_t size, long long segment) {
   FileResult results[2];
   ScanPlan plan;

@@ -8,6 +8,8 @@
 
 #include "scan/code_values.h"
 #include "scan/prefix_scan.h"
+#include "source/segment_ring.h"
+#include "source/segment_walk.h"
 
 namespace {
 
@@ -171,8 +173,8 @@ void pass_on_video(VideoBlock& video, const unsigned char* bytes, std::size_t si
     if (after == nullptr) {
       bool all = false;
       const std::size_t zeros = trailing_zeros(at, end, all);
-      video.zero_run = all ? video.zero_run + static_cast<long long>(zeros)
-                           : static_cast<long long>(zeros);
+      video.zero_run =
+          all ? video.zero_run + static_cast<long long>(zeros) : static_cast<long long>(zeros);
       return;
     }
     // The zero bytes before this prefix's 0x01: those in this piece, and those before it when
@@ -246,6 +248,21 @@ void ContainerReader::fill_block() {
     if (video.size != 0 && at_block_end()) break;
     if (owes(video) && !pass_on_owed(video)) break;
   }
+}
+
+bool ContainerReader::at_block_end() const {
+  return walk != nullptr && walk->taking ? walk->at == walk->block_end : file.cursor == file.limit;
+}
+
+bool ContainerReader::block_events(const CodeEvent*& first, const CodeEvent*& last) {
+  return walk != nullptr ? walk_block_events(*this, *walk, first, last)
+                         : ByteSource::block_events(first, last);
+}
+
+void ContainerReader::scan_without_slices() {
+  // Slice codes are only ever left out, never looked for again: a segment that has them serves
+  // the scan as well.
+  if (ring != nullptr) ring->slices.store(false, std::memory_order_relaxed);
 }
 
 void ContainerReader::take_stamps(std::vector<TimeStamp>& into) {

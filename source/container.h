@@ -14,6 +14,9 @@
 #include "source/container_kind.h"
 #include "source/container_notes.h"
 
+struct SegmentRing;
+struct SegmentWalk;
+
 // A container begins within the first probe_window_bytes of a file; the probe reads a little
 // further, so that the packets of a transport stream that begins there can be counted.
 constexpr std::size_t probe_window_bytes = std::size_t{1} << 20;
@@ -69,8 +72,7 @@ struct ContainerModule {
   ProbeResult (*probe)(const unsigned char* bytes, std::size_t size, std::size_t from,
                        bool complete);
   // The stream over the video inside `file`, a stream positioned at the container's start.
-  ByteStream (*open)(const ContainerModule& module, ByteStream&& file,
-                     const ContainerStart& start);
+  ByteStream (*open)(const ContainerModule& module, ByteStream&& file, const ContainerStart& start);
 };
 
 // Every kind, in the order --demux tries their probes; the last takes anything. Where two kinds
@@ -206,8 +208,13 @@ struct ContainerReader : ByteSource {
   virtual void end_notes() {}
 
   // True when the steps have read the file's block to its end, where a block of video is handed
-  // on; a reader whose steps stand in bytes read ahead elsewhere says where its block would end.
-  virtual bool at_block_end() const { return file.cursor == file.limit; }
+  // on; steps that go through segments read ahead stand where that block would end.
+  bool at_block_end() const;
+
+  // Where the segments read ahead found the block's code events.
+  bool block_events(const CodeEvent*& first, const CodeEvent*& last) final;
+  // The segments read from here on search their video for no slice codes.
+  void scan_without_slices() final;
 
   // One step: reads some of the file and passes on what it holds of the video, within
   // largest_packet_bytes of room. Returns false at the end of the file.
@@ -223,6 +230,10 @@ struct ContainerReader : ByteSource {
   ContainerNotes notes;
   std::vector<TimeStamp> stamps;  // not yet handed over
   bool reset_stamps = false;      // the next stamp's `reset`
+  // Where other threads read the file ahead in segments: their ring, and the steps through them;
+  // null otherwise.
+  SegmentRing* ring = nullptr;
+  SegmentWalk* walk = nullptr;
 };
 
 // Records a video packet's time stamps (-1 for one it lacks), its payload to begin at the
@@ -239,7 +250,7 @@ ProbeResult probe_program_stream(const unsigned char* bytes, std::size_t size, s
                                  bool complete);
 ByteStream open_program_stream(const ContainerModule& module, ByteStream&& file,
                                const ContainerStart& start);
-ProbeResult probe_transport_stream(const unsigned char* bytes, std::size_t size,
-                                   std::size_t from, bool complete);
+ProbeResult probe_transport_stream(const unsigned char* bytes, std::size_t size, std::size_t from,
+                                   bool complete);
 ByteStream open_transport_stream(const ContainerModule& module, ByteStream&& file,
                                  const ContainerStart& start);

@@ -7,6 +7,8 @@
 
 #include "scan/prefix_scan.h"
 #include "source/container.h"
+#include "source/program_reader.h"
+#include "source/program_segments.h"
 #include "source/time_stamps.h"
 
 namespace {
@@ -108,16 +110,6 @@ long long read_pes_header(ByteStream& input, PesStamps& stamps) {
   return taken + more;
 }
 
-// The reader of a system or program stream: where it stands among the PES packets.
-struct ProgramStream final : ContainerReader {
-  using ContainerReader::ContainerReader;
-  bool step() override;
-
-  std::optional<int> video_id;  // stream_id of the first video stream, once met
-  long long payload_left = 0;   // bytes of its current PES packet still to pass on
-  long long last_scr = -1;      // of the last pack, in 27 MHz ticks; -1 before the first
-};
-
 // True when the SCR `later` (27 MHz ticks) is before `earlier`, the 33-bit base wrapping.
 bool scr_goes_back(long long earlier, long long later) {
   const long long base =
@@ -126,8 +118,8 @@ bool scr_goes_back(long long earlier, long long later) {
          (base == 0 && later % system_ticks_per_stamp_tick < earlier % system_ticks_per_stamp_tick);
 }
 
-// A pack's SCR, whose code begins at the file's byte `at`: scr_backwards where it is before the
-// last pack's.
+}  // namespace
+
 void check_scr(ProgramStream& ps, long long scr, long long at) {
   if (ps.last_scr >= 0 && scr_goes_back(ps.last_scr, scr)) {
     add_container_note(ps.notes, ContainerNoteKind::scr_backwards, at,
@@ -138,6 +130,11 @@ void check_scr(ProgramStream& ps, long long scr, long long at) {
 }
 
 bool ProgramStream::step() {
+  if (segments != nullptr && hand_on_pack_segment(*this)) return true;
+  return step_alone();
+}
+
+bool ProgramStream::step_alone() {
   ByteStream& input = file;
   if (payload_left > 0) {
     if (input.cursor == input.limit && !refill(input)) return false;
@@ -186,14 +183,26 @@ bool ProgramStream::step() {
   return skip_bytes(input, length);
 }
 
+const unsigned char* ProgramStream::lend_block() {
+  return segments != nullptr ? lend_pack_segment_block(*this) : nullptr;
+}
+
+ProgramStream::ProgramStream(const ContainerModule& of, ByteStream&& input,
+                             const ContainerStart& start)
+    : ContainerReader(of, std::move(input)) {
+  segments.reset(program_segments_for(*this, start));
+}
+
+namespace {
+
 // The first pack start code from `from` on whose pack header begins with the marker bits of
 // MPEG-2 (`mpeg2`) or MPEG-1; a pack start code with nothing after it, at the end of the file,
 // is read as MPEG-2's, as it holds no video either way. The reader starts at the file's first
 // byte all the same: its search for start codes passes over what comes before the first pack or
 // PES packet, and a PES packet whole before the first pack, as in a file cut inside a pack
 // header, is read too.
-ProbeResult find_pack(const unsigned char* bytes, std::size_t size, std::size_t from,
-                      bool complete, bool mpeg2) {
+ProbeResult find_pack(const unsigned char* bytes, std::size_t size, std::size_t from, bool complete,
+                      bool mpeg2) {
   const unsigned char* const end = bytes + size;
   // Where the bytes end before the probe can tell: unsure, unless they are all there is.
   const auto cut_short = [complete](std::size_t at) {
@@ -213,8 +222,7 @@ ProbeResult find_pack(const unsigned char* bytes, std::size_t size, std::size_t 
         if (complete && mpeg2) return {ProbeAnswer::found, code_at, code_at, 0, 0};
         return cut_short(code_at);
       }
-      const unsigned char marker = value[1];
-      if (mpeg2 ? (marker >> 6) == 0x1 : (marker >> 4) == 0x2) {
+      if (pack_marker(value[1], mpeg2)) {
         return {ProbeAnswer::found, code_at, code_at, 0, 0};
       }
     }
@@ -239,6 +247,6 @@ ProbeResult probe_program_stream(const unsigned char* bytes, std::size_t size, s
 }
 
 ByteStream open_program_stream(const ContainerModule& module, ByteStream&& file,
-                               const ContainerStart&) {
-  return reader_byte_stream(std::make_unique<ProgramStream>(module, std::move(file)));
+                               const ContainerStart& start) {
+  return reader_byte_stream(std::make_unique<ProgramStream>(module, std::move(file), start));
 }

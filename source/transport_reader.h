@@ -67,10 +67,10 @@ enum class PesState {
 
 // What a program's PMT has told of its video.
 enum class ProgramVideo {
-  unseen,   // no PMT in force read yet
-  none,     // its PMT lists no video stream
-  maybe,    // no stream of type 0x01 or 0x02, but private streams whose first PES packet tells
-  video,    // video_pid is its first video stream
+  unseen,  // no PMT in force read yet
+  none,    // its PMT lists no video stream
+  maybe,   // no stream of type 0x01 or 0x02, but private streams whose first PES packet tells
+  video,   // video_pid is its first video stream
 };
 
 // A program of the PAT, and what its PMT told.
@@ -82,9 +82,9 @@ struct Program {
   // The streams of type 0x06 still to be looked at, when video is ProgramVideo::maybe.
   int private_count = 0;
   int private_pids[most_private_streams] = {};
-  std::unique_ptr<Section> pmt;  // its PMT being gathered, once its packets come
+  std::unique_ptr<Section> pmt;            // its PMT being gathered, once its packets come
   std::vector<unsigned char> pmt_checked;  // the last PMT section whose CRC_32 checked
-  Continuity continuity;         // of its PMT's PID
+  Continuity continuity;                   // of its PMT's PID
   // The length and CRC_32 field of the last PMT in force read, so that the same table, which
   // comes again many times a second, is not checked and read again.
   int pmt_total = 0;
@@ -120,11 +120,11 @@ struct TransportStream final : ContainerReader {
   int wanted = -1;                           // --program's program_number; -1 for the first
   Section pat;
   std::vector<unsigned char> pat_checked;  // the last PAT section whose CRC_32 checked
-  std::vector<Program> programs;  // in the PAT's order
+  std::vector<Program> programs;           // in the PAT's order
   Choice choice = Choice::no_pat;
-  std::size_t chosen = 0;       // when choice is Choice::chosen
-  int video_pid = 0;            // the chosen program's video stream
-  bool reach_passed = false;    // choice_reach_bytes of the file have been read
+  std::size_t chosen = 0;     // when choice is Choice::chosen
+  int video_pid = 0;          // the chosen program's video stream
+  bool reach_passed = false;  // choice_reach_bytes of the file have been read
   PesState pes = PesState::waiting;
   int pes_header_have = 0;
   int pes_header_wanted = 0;  // the 9 bytes and those of its stamps; 0 until the 9 are read
@@ -151,10 +151,7 @@ struct TransportStream final : ContainerReader {
   std::size_t packet_room = 0;
   std::size_t packets_read = 0;
   void end_notes() override { end_sync(notes, sync); }
-  bool at_block_end() const override;
   const unsigned char* lend_block() override;
-  bool block_events(const CodeEvent*& first, const CodeEvent*& last) override;
-  void scan_without_slices() override;
 };
 
 // The video's counter record brought up to date from video_fourth_byte, which alone keeps the

@@ -36,22 +36,9 @@ bool hand_on_segment(TransportStream& ts);
 // segment takes over, as hand_on_segment does. Returns false where the reader reads on itself.
 bool go_on_in_segment(TransportStream& ts);
 
-// For at_block_end: true where the steps stand at the end of the file's block, that of the
-// reader's own reading or, going through segments, the one it would stand in.
-bool segment_block_end(const TransportStream& ts);
-
 // For lend_block: where the steps go through a segment that holds the whole block they fill
 // from here, those steps counted and the block's first byte in the segment; else null.
 const unsigned char* lend_segment_block(TransportStream& ts);
-
-// For block_events: where every byte of the block last handed on came out of segments read
-// ahead whose video was searched on their threads, true with the block's events.
-bool listed_block_events(const TransportStream& ts, const CodeEvent*& first,
-                         const CodeEvent*& last);
-
-// For scan_without_slices: the segments read from here on search their video for no slice
-// codes; those read already keep theirs, which the scan passes over.
-void search_segments_without_slices(TransportStream& ts);
 
 // In a segment's reader, before the checks of a packet on a PID: the first packet of each
 // checked PID sets that PID's counter to the one just before its own, noted in ts.entry.

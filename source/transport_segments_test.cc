@@ -14,88 +14,9 @@
 
 #include "source/container.h"
 #include "source/table_section.h"
-#include "tests/memory_read.h"
-#include "tests/run_binary.h"
-#include "tests/stream_builder.h"
+#include "tests/split_demux.h"
 
 namespace {
-
-// Everything --demux takes out of a file, as text to compare whole: the video and its blocks,
-// with the file's bytes read for each, the stamps, the notes, the bytes read and the program.
-struct Demuxed {
-  Bytes video;
-  std::string findings;
-};
-
-std::string stamp_text(const TimeStamp& stamp) {
-  return std::to_string(stamp.offset) + " " + std::to_string(stamp.pts) + " " +
-         std::to_string(stamp.dts) + " " + std::to_string(stamp.file_offset) +
-         (stamp.reset ? " reset\n" : "\n");
-}
-
-// Reads the file's video, the file in blocks of `block` bytes, its reader split as `split` says
-// (no threads: one thread). A stamp handed over after a block that begins past its byte came
-// late.
-Demuxed demux(const Bytes& file, SplitRead split, std::size_t block = 4096) {
-  ByteStream stream = demux_memory(file, split, block);
-  Demuxed out;
-  std::vector<TimeStamp> stamps;
-  std::string stamp_lines;
-  for (;;) {
-    const long long start = position(stream);
-    if (stream.cursor == stream.limit && !refill(stream)) break;
-    out.video.insert(out.video.end(), stream.cursor, stream.limit);
-    // The blocks as they come, and the file's bytes read for each: what the analysis reports
-    // where it stops before the end.
-    out.findings += "block " + std::to_string(stream.limit - stream.cursor) + " read " +
-                    std::to_string(container_bytes(stream, -1)) + "\n";
-    stream.cursor = stream.limit;
-    stamps.clear();
-    take_stamps(stream, stamps);
-    // Stamps may come before their block, never after it.
-    for (const TimeStamp& stamp : stamps) {
-      EXPECT_GE(stamp.offset, start) << "a stamp handed over late";
-      stamp_lines += stamp_text(stamp);
-    }
-  }
-  std::vector<Note> notes;
-  stamps.clear();
-  take_findings(stream, notes, stamps);
-  for (const TimeStamp& stamp : stamps) stamp_lines += stamp_text(stamp);
-  out.findings += stamp_lines;
-  for (const Note& note : notes) {
-    out.findings += note.kind + " " + std::to_string(note.offset) + " " + note.text + "\n";
-  }
-  out.findings += "read " + std::to_string(container_bytes(stream, -1)) + " program " +
-                  std::to_string(program_number(stream)) + "\n";
-  return out;
-}
-
-// Expects the file read in segments of each size (in packets) by each count of threads to give
-// what one thread gives.
-void expect_as_one_thread(const Bytes& file, int packet, std::initializer_list<int> sizes,
-                          std::initializer_list<int> threads) {
-  const Demuxed one = demux(file, SplitRead{});
-  ASSERT_FALSE(one.video.empty());
-  for (const int size : sizes) {
-    for (const int count : threads) {
-      SCOPED_TRACE("segments of " + std::to_string(size) + " packets, " + std::to_string(count) +
-                   " threads");
-      SplitRead split;
-      split.threads = count;
-      split.segment_bytes = static_cast<long long>(size) * packet;
-      const Demuxed split_read = demux(file, split);
-      EXPECT_EQ(split_read.findings, one.findings);
-      EXPECT_TRUE(split_read.video == one.video);
-    }
-  }
-}
-
-Bytes testdata(const char* name) {
-  const std::string bytes =
-      read_file(std::filesystem::path(PICTALLY_TESTDATA) / "containers" / name);
-  return Bytes(bytes.begin(), bytes.end());
-}
 
 // The encoder-made transport streams, of each packet size: MPEG-1 and MPEG-2 video, each beside
 // an audio stream, one with its video's program listed second.
@@ -172,22 +93,25 @@ const Damage damages[] = {
        file.insert(file.begin() + static_cast<long>(at) + sample.packet / 2, 0x47);
      }},
     {"transport_error_indicator set",
-     [](Bytes& file, const Sample& sample, std::size_t at) { file[at + sample.sync_at + 1] |= 0x80; }},
-    {"scrambling bits set",
-     [](Bytes& file, const Sample& sample, std::size_t at) { file[at + sample.sync_at + 3] |= 0x80; }},
+     [](Bytes& file, const Sample& sample, std::size_t at) {
+       file[at + sample.sync_at + 1] |= 0x80;
+     }},
+    {"scrambling bits set", [](Bytes& file, const Sample& sample,
+                               std::size_t at) { file[at + sample.sync_at + 3] |= 0x80; }},
     {"a counter skipped",
      [](Bytes& file, const Sample& sample, std::size_t at) {
        unsigned char& fourth = file[at + sample.sync_at + 3];
        fourth = static_cast<unsigned char>((fourth & 0xF0) | ((fourth + 3) & 0x0F));
      }},
-    {"a payload byte changed",
-     [](Bytes& file, const Sample& sample, std::size_t at) { file[at + sample.sync_at + 40] ^= 0x5A; }},
+    {"a payload byte changed", [](Bytes& file, const Sample& sample,
+                                  std::size_t at) { file[at + sample.sync_at + 40] ^= 0x5A; }},
 };
 
 TEST(transport_segments, segments_of_any_size_read_as_one_thread_reads) {
   for (const Sample& sample : samples) {
     SCOPED_TRACE(sample.name);
-    expect_as_one_thread(testdata(sample.name), sample.packet, {1, 2, 3, 7, 64, 100000}, {2, 5});
+    expect_as_one_thread(container_testdata(sample.name), sample.packet, {1, 2, 3, 7, 64, 100000},
+                         {2, 5});
   }
 }
 
@@ -195,14 +119,14 @@ TEST(transport_segments, damaged_files_read_as_one_thread_reads) {
   // Each damage to a packet of the video's PID, of the PAT's and of the PMT's, early, in the
   // middle and near the end.
   for (const Sample& sample : samples) {
-    const Bytes file = testdata(sample.name);
+    const Bytes file = container_testdata(sample.name);
     const std::size_t middle = file.size() / 2 / sample.packet * sample.packet;
     const std::size_t video = packet_on(file, sample, video_pid_of(file, sample), middle);
     const int pmt_pid = pmt_pid_of(file, sample);
-    const std::size_t places[] = {
-        static_cast<std::size_t>(sample.packet) * 12, video, packet_on(file, sample, 0, middle),
-        packet_on(file, sample, pmt_pid, middle),
-        file.size() - 3 * static_cast<std::size_t>(sample.packet)};
+    const std::size_t places[] = {static_cast<std::size_t>(sample.packet) * 12, video,
+                                  packet_on(file, sample, 0, middle),
+                                  packet_on(file, sample, pmt_pid, middle),
+                                  file.size() - 3 * static_cast<std::size_t>(sample.packet)};
     for (const Damage& damage : damages) {
       for (const std::size_t at : places) {
         if (at + 4 * static_cast<std::size_t>(sample.packet) > file.size()) continue;
@@ -217,7 +141,7 @@ TEST(transport_segments, damaged_files_read_as_one_thread_reads) {
 
 TEST(transport_segments, a_file_cut_or_a_byte_put_in_at_every_offset_of_a_packet) {
   const Sample& sample = samples[0];
-  const Bytes file = testdata(sample.name);
+  const Bytes file = container_testdata(sample.name);
   const std::size_t middle = file.size() / 2 / sample.packet * sample.packet;
   for (int offset = 0; offset < sample.packet; ++offset) {
     SCOPED_TRACE(offset);
@@ -235,7 +159,7 @@ TEST(transport_segments, the_first_tables_lost_are_read_from_the_first_packet_ag
   // from its first packet.
   for (const Sample& sample : samples) {
     SCOPED_TRACE(sample.name);
-    Bytes file = testdata(sample.name);
+    Bytes file = container_testdata(sample.name);
     const int pmt_pid = pmt_pid_of(file, sample);
     for (const int pid : {0, pmt_pid}) {
       const std::size_t at = packet_on(file, sample, pid, 0);
@@ -250,25 +174,28 @@ TEST(transport_segments, a_pmt_that_moves_the_video_or_fails_its_crc) {
   // The PMT in the middle names the audio stream's PID as the video's, its CRC_32 made again,
   // and then the same with the CRC_32 left as it was.
   const Sample& sample = samples[0];
-  const Bytes file = testdata(sample.name);
+  const Bytes file = container_testdata(sample.name);
   const int pmt_pid = pmt_pid_of(file, sample);
   const std::size_t at =
       packet_on(file, sample, pmt_pid, file.size() / 2 / sample.packet * sample.packet);
   ASSERT_LT(at, file.size());
   const std::size_t section = at + 5 + file[at + 4];
   const int length = (file[section + 1] & 0x0F) << 8 | file[section + 2];
-  const std::size_t entries = section + 12 + ((file[section + 10] & 0x0F) << 8 | file[section + 11]);
+  const std::size_t entries =
+      section + 12 + ((file[section + 10] & 0x0F) << 8 | file[section + 11]);
   for (const bool crc_made : {true, false}) {
     SCOPED_TRACE(crc_made ? "CRC made again" : "CRC as it was");
     Bytes moved = file;
     // The first entry's PID, given the second entry's.
-    const std::size_t second = entries + 5 + ((moved[entries + 3] & 0x0F) << 8 | moved[entries + 4]);
+    const std::size_t second =
+        entries + 5 + ((moved[entries + 3] & 0x0F) << 8 | moved[entries + 4]);
     moved[entries + 1] = moved[second + 1];
     moved[entries + 2] = moved[second + 2];
     if (crc_made) {
       const std::size_t crc = section + 3 + static_cast<std::size_t>(length) - 4;
       const std::uint32_t value = section_crc(moved.data() + section, crc - section);
-      for (int k = 0; k < 4; ++k) moved[crc + k] = static_cast<unsigned char>(value >> (24 - 8 * k));
+      for (int k = 0; k < 4; ++k)
+        moved[crc + k] = static_cast<unsigned char>(value >> (24 - 8 * k));
     }
     expect_as_one_thread(moved, sample.packet, {1, 4, 30}, {2, 3});
   }

@@ -549,19 +549,6 @@ const unsigned char* TransportStream::lend_block() {
   return segments != nullptr ? lend_segment_block(*this) : nullptr;
 }
 
-bool TransportStream::block_events(const CodeEvent*& first, const CodeEvent*& last) {
-  return segments != nullptr ? listed_block_events(*this, first, last)
-                             : ByteSource::block_events(first, last);
-}
-
-void TransportStream::scan_without_slices() {
-  if (segments != nullptr) search_segments_without_slices(*this);
-}
-
-bool TransportStream::at_block_end() const {
-  return segments != nullptr ? segment_block_end(*this) : file.cursor == file.limit;
-}
-
 TransportStream::TransportStream(const ContainerModule& of, ByteStream&& input,
                                  const ContainerStart& start)
     : ContainerReader(of, std::move(input)),

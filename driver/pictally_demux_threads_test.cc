@@ -22,6 +22,18 @@ std::string repeated(const char* name, int times) {
   return file;
 }
 
+// The file with every sequence-end code but the last made a user-data code, so that the scan of
+// copies written back to back goes on past the first.
+std::string with_one_end_code(std::string file) {
+  const std::string end_code("\x00\x00\x01\xB7", 4);
+  const std::size_t last = file.rfind(end_code);
+  for (std::size_t at = file.find(end_code); at != std::string::npos && at < last;
+       at = file.find(end_code, at + 4)) {
+    file[at + 3] = static_cast<char>(0xB2);
+  }
+  return file;
+}
+
 // Runs `options` and `files` with one thread and then with each of `threads`, and expects the
 // same bytes and status every time.
 void expect_as_one_thread(const ScratchFolder& folder, const std::string& options,
@@ -59,7 +71,7 @@ TEST(pictally_demux_threads, large_transport_streams_read_by_threads_as_by_one) 
 TEST(pictally_demux_threads, large_program_and_system_streams_read_by_threads_as_by_one) {
   ScratchFolder folder;
   folder.write("dvd.vob", repeated("dvd.vob", 50));
-  folder.write("bars.mpg", repeated("bars.mpg", 160));
+  folder.write("bars.mpg", with_one_end_code(repeated("bars.mpg", 160)));
   // A program end code between two copies, stray bytes, a pack start code inside a packet's
   // payload, a length damaged and the file cut inside a pack.
   std::string damaged = repeated("pal_dvd.vob", 50) + std::string("\x00\x00\x01\xB9", 4) +

@@ -43,7 +43,7 @@ struct ProbeResult {
 // the read failed, with the message in `error`), the file `size` bytes long when it was opened.
 struct SplitRead {
   int threads = 1;
-  long long segment_bytes = 0;  // 0 for about 1 MiB; a whole number of packets either way
+  long long segment_bytes = 0;  // 0 for about 1 MiB; a transport stream's a whole number of packets
   bool slices = false;          // the scan of the video may want slice codes: they are looked for
   long long (*read_at)(void* source, unsigned char* buffer, std::size_t size, long long offset,
                        std::string& error) = nullptr;
@@ -99,8 +99,8 @@ Detection detect_container(ByteStream& input);
 // whose reader reads the file; a file of no container read as it is. Positions count the bytes
 // of the video. `program`, unless -1, is the program_number of the transport stream's program
 // to read; a file that is no transport stream then holds no such program.
-// `split`, where it has threads, lets a transport stream's reader have its file read ahead in
-// segments by other threads, with the same result.
+// `split`, where it has threads, lets the reader of a transport, program or system stream have
+// its file read ahead in segments by other threads, with the same result.
 ByteStream demux_byte_stream(ByteStream&& file, int program = -1, const SplitRead& split = {});
 
 // With --demux, the kind of file that the stream's bytes come out of, as a file's result holds
@@ -225,8 +225,9 @@ struct ContainerReader : ByteSource {
   VideoBlock video;
   std::vector<unsigned char> block;  // the buffer of the stream over the video
   bool ended = false;
-  long long video_at = 0;  // the position in the video of the block being filled
-  long long fills = 0;     // the blocks begun, read or lent
+  long long video_at = 0;        // the position in the video of the block being filled
+  long long fills = 0;           // the blocks begun, read or lent
+  long long segments_taken = 0;  // segments read ahead by other threads that the steps went through
   ContainerNotes notes;
   std::vector<TimeStamp> stamps;  // not yet handed over
   bool reset_stamps = false;      // the next stamp's `reset`

@@ -19,7 +19,7 @@ struct EndProgramSegments {
 struct ProgramStream final : ContainerReader {
   ProgramStream(const ContainerModule& of, ByteStream&& input, const ContainerStart& start);
   bool step() override;
-  // A step of the file's own, never through segments.
+  // A step of the file's own, never through segments. Returns false at the end of the file.
   bool step_alone();
 
   std::optional<int> video_id;  // stream_id of the first video stream, once met

@@ -30,6 +30,11 @@ constexpr long long pack_search_bytes = 16LL << 10;
 constexpr long long search_every = 32LL << 10;
 // A pack start code and the byte of its marker bits.
 constexpr long long pack_code_bytes = 5;
+// The step of the file and of the buffer at which the search's reads start.
+constexpr long long read_step = 64;
+// The longest segment: a segment's steps note their ends in 32 bits, and a segment's reader may
+// read up to twice the length.
+constexpr long long most_segment_bytes = 1LL << 30;
 
 // A step of a segment's reader that is no part of a PES packet's payload: where it ended, from
 // the segment's start, and the video payload it left to pass on.
@@ -83,16 +88,23 @@ namespace {
 // the file ends first.
 long long first_pack(const SplitRead& split, long long from, long long to, bool mpeg2,
                      std::vector<unsigned char>& bytes) {
-  bytes.resize(static_cast<std::size_t>(pack_search_bytes + pack_code_bytes));
+  // Each read starts at a 64-byte step of the file into a 64-byte step of the buffer: the system
+  // copies a read whose offset and address disagree several times slower.
+  bytes.resize(static_cast<std::size_t>(pack_search_bytes + pack_code_bytes + 2 * read_step));
+  const auto address = reinterpret_cast<std::uintptr_t>(bytes.data());
+  unsigned char* const base = bytes.data() + (read_step - address % read_step) % read_step;
   std::string error;
   for (long long at = from; at < to; at += pack_search_bytes) {
-    // Codes that begin in this piece, read with the bytes that complete them.
+    // Codes that begin in this piece, read with the bytes that complete them and those before
+    // them back to the step.
     const long long codes = std::min(pack_search_bytes, to - at);
-    const long long got =
-        split.read_at(split.source, bytes.data(),
-                      static_cast<std::size_t>(codes + pack_code_bytes - 1), at, error);
+    const long long lead = at % read_step;
+    const long long wanted = lead + codes + pack_code_bytes - 1;
+    const long long read =
+        split.read_at(split.source, base, static_cast<std::size_t>(wanted), at - lead, error);
+    const long long got = read - lead;
     const long long whole = std::min(codes, got - (pack_code_bytes - 1));
-    const unsigned char* const begin = bytes.data();
+    const unsigned char* const begin = base + lead;
     const unsigned char* const values = begin + std::max(0LL, whole) + 3;
     for (const unsigned char* value = begin + 3; value < values; ++value) {
       value = static_cast<const unsigned char*>(
@@ -103,7 +115,7 @@ long long first_pack(const SplitRead& split, long long from, long long to, bool 
         return at + (value - 3 - begin);
       }
     }
-    if (got < codes + pack_code_bytes - 1) return -1;
+    if (read < wanted) return -1;
   }
   return -1;
 }
@@ -123,8 +135,8 @@ void read_packs(ProgramSegments& segments, SegmentWorker& worker, Segment& segme
   reader.payload_left = 0;
   reader.last_scr = -1;
   // Room for all the video the segment holds. Segments differ in length: the buffer is made
-  // once as long as the longest can be, its pages touched only as far as video comes, so that it
-  // is never made again on the way.
+  // once as long as the longest can be, so that it is never made again on the way; its pages are
+  // touched as far as the longest segment it has held.
   const auto longest =
       static_cast<std::size_t>(2 * segments.segment_bytes) + 4 + largest_packet_bytes;
   if (segment.video.capacity() < longest) segment.video.reserve(longest);
@@ -189,6 +201,7 @@ void read_segment(void* context, SegmentWorker& worker, long long index) {
   mark_ready(segments.ring, segment);
 }
 
+// A segment's reader, like the file's, reading `file`.
 std::unique_ptr<ContainerReader> make_reader(const ContainerReader& like, ByteStream&& file) {
   return std::make_unique<ProgramStream>(like.module, std::move(file), ContainerStart{});
 }
@@ -211,6 +224,7 @@ void start_segments(ProgramStream& ps) {
 // The reader takes the segment: the SCR of its first pack checked against the last before it,
 // its stamps and notes after the reader's own, a program end code's reset carried over it.
 void take_segment(ProgramStream& ps, const Segment& segment, const PackSegment& kept) {
+  ++ps.segments_taken;
   check_scr(ps, kept.first_scr, segment.start);
   const std::size_t first_stamp = ps.stamps.size();
   take_segment_stamps(ps, segment);
@@ -262,6 +276,8 @@ void take_notes_passed(ProgramStream& ps, ProgramSegments& segments, const Segme
     if (cursor.note < segment.notes.notes.size()) {
       add_capped_note(ps.notes.notes, tally, segment.notes.notes[cursor.note]);
     } else {
+      // Past the segment's cap: the segment's kept notes came first, so the reader holds the
+      // most of the kind already and the note is only counted (counted_past_cap says so).
       counted_past_cap(tally, offsets[cursor.note]);
     }
   }
@@ -309,7 +325,9 @@ ProgramSegments* program_segments_for(ProgramStream& ps, const ContainerStart& s
   const SplitRead& split = start.split;
   ProgramSegments* const segments = segments_for<ProgramSegments>(ps, split);
   if (segments == nullptr) return nullptr;
-  segments->segment_bytes = split.segment_bytes > 0 ? split.segment_bytes : default_segment_bytes;
+  segments->segment_bytes = split.segment_bytes > 0
+                                ? std::min(split.segment_bytes, most_segment_bytes)
+                                : default_segment_bytes;
   segments->mpeg2 = ps.module.kind == ContainerKind::program;
   return segments;
 }

@@ -115,8 +115,10 @@ TEST(program_segments, segments_of_any_size_read_as_one_thread_reads) {
   // packets across their ends, on MPEG-1 system and MPEG-2 program streams.
   for (const char* name : samples) {
     SCOPED_TRACE(name);
-    expect_as_one_thread(container_testdata(name), 1, {300, 2047, 2048, 2049, 5000, 12345, 1 << 20},
-                         {2, 5});
+    // Where no segment is taken, the comparison proves nothing of them.
+    EXPECT_GT(expect_as_one_thread(container_testdata(name), 1,
+                                   {300, 2047, 2048, 2049, 5000, 12345, 1 << 20}, {2, 5}),
+              0);
   }
 }
 

@@ -247,6 +247,7 @@ bool holds(TransportStream& ts, const TransportSegments& segments, const Segment
 
 // The reader takes the segment: its stamps and notes after its own, its state at the end.
 void take_segment(TransportStream& ts, const Segment& segment, const TransportSegment& kept) {
+  ++ts.segments_taken;
   take_segment_stamps(ts, segment);
   take_segment_notes(ts, segment);
   const Carry& exit = kept.exit;

@@ -110,8 +110,10 @@ const Damage damages[] = {
 TEST(transport_segments, segments_of_any_size_read_as_one_thread_reads) {
   for (const Sample& sample : samples) {
     SCOPED_TRACE(sample.name);
-    expect_as_one_thread(container_testdata(sample.name), sample.packet, {1, 2, 3, 7, 64, 100000},
-                         {2, 5});
+    // Where no segment is taken, the comparison proves nothing of them.
+    EXPECT_GT(expect_as_one_thread(container_testdata(sample.name), sample.packet,
+                                   {1, 2, 3, 7, 64, 100000}, {2, 5}),
+              0);
   }
 }
 

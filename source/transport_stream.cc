@@ -332,9 +332,9 @@ void check_packet(TransportStream& ts, const unsigned char* header, int pid) {
 }
 
 // True, once the program is chosen, for a PID that no check looks at and that carries neither
-// the video nor a table the reader follows.
-bool passed_over(const TransportStream& ts, int pid) {
-  return pid != ts.video_pid && pid != pat_pid && pid != ts.programs[ts.chosen].pmt_pid;
+// the video (`video_pid`) nor a table the reader follows (the PAT, the program's PMT `pmt_pid`).
+bool passed_over(int pid, int video_pid, int pmt_pid) {
+  return pid != video_pid && pid != pat_pid && pid != pmt_pid;
 }
 
 // One packet: reads it, or finds the sync bytes again. Returns false at the end of the file, a
@@ -349,7 +349,8 @@ bool take_packet(TransportStream& ts) {
     packet = input.cursor;
     const unsigned char* header = packet + ts.prefix;
     if (header[0] == transport_sync_byte && ts.choice == Choice::chosen &&
-        ts.sync.state == SyncState::in_sync && passed_over(ts, pid_at(header + 1))) {
+        ts.sync.state == SyncState::in_sync &&
+        passed_over(pid_at(header + 1), ts.video_pid, ts.programs[ts.chosen].pmt_pid)) {
       // A packet of another stream (audio, say), which neither a check nor the video looks at.
       input.cursor += size;
       return true;
@@ -416,8 +417,14 @@ bool take_packet(TransportStream& ts) {
   return ts.choice != Choice::missing;
 }
 
-// The steps of the reader, and of a segment's reader, which notes the video after each packet
-// (`record`); a reader whose file is read ahead in segments (`split`) stops at each one's start.
+// True where the steps' loop ends after a packet: the video block has no room for another
+// packet's payload (room_left, from `capacity` and the bytes `filled`), the file's block holds no
+// whole packet (`left` bytes of it), or the next segment's start is reached (`to_stop` bytes on).
+constexpr bool steps_end(std::size_t capacity, std::size_t filled, std::ptrdiff_t left,
+                         std::ptrdiff_t size, long long to_stop) {
+  return capacity < filled + 4 + transport_packet_bytes || left < size || to_stop <= 0;
+}
+
 // How a run of packets taken the short way ended.
 enum class RunEnd {
   loop,    // the conditions of the steps' loop failed after its last packet
@@ -429,6 +436,7 @@ enum class RunEnd {
 // no discontinuity_indicator), and those of streams that nothing looks at, passed over, as
 // take_packet would pass them over. Works on copies of the reader's fields, stored back at the
 // end: the copies of payload could otherwise alias them and have each read again after each one.
+// Returns how the run ended, the cursor at the packet after its last.
 template <bool record, bool split>
 RunEnd take_short_run(TransportStream& ts) {
   ByteStream& input = ts.file;
@@ -474,7 +482,7 @@ RunEnd take_short_run(TransportStream& ts) {
                     static_cast<std::size_t>(transport_packet_bytes - at));
         filled += static_cast<std::size_t>(transport_packet_bytes - at);
       }
-    } else if (!chosen || pid == video_pid || pid == pat_pid || pid == pmt_pid) {
+    } else if (!chosen || !passed_over(pid, video_pid, pmt_pid)) {
       break;
     }
     // Else a packet of another stream (audio, say), which neither a check nor the video looks
@@ -484,10 +492,8 @@ RunEnd take_short_run(TransportStream& ts) {
       if (packets < room) ends[packets] = static_cast<std::uint32_t>(filled);
       ++packets;
     }
-    // The loop's conditions: room for another packet's payload (room_left), the block holding
-    // one, the segment's start not reached.
-    if (capacity < filled + 4 + transport_packet_bytes || limit - cursor < size ||
-        (split && cursor - first >= stop_distance)) {
+    if (steps_end(capacity, filled, limit - cursor, size,
+                  split ? stop_distance - (cursor - first) : 1)) {
       end = RunEnd::loop;
       break;
     }
@@ -499,6 +505,9 @@ RunEnd take_short_run(TransportStream& ts) {
   return end;
 }
 
+// The steps of the reader, and of a segment's reader, which notes the video after each packet
+// (`record`); a reader whose file is read ahead in segments (`split`) stops at each one's start.
+// Returns false at the end of the file, as take_packet does.
 template <bool record, bool split>
 bool step_packets(TransportStream& ts) {
   // The whole packets that the block holds, while the video block has room for their payload:
@@ -521,8 +530,8 @@ bool step_packets(TransportStream& ts) {
         }
         ++ts.packets_read;
       }
-      if (room_left(video) < transport_packet_bytes || ts.carried != 0 ||
-          input.limit - input.cursor < size || (split && position(input) >= ts.stop_at)) {
+      if (ts.carried != 0 || steps_end(video.capacity, video.size, input.limit - input.cursor, size,
+                                       split ? ts.stop_at - position(input) : 1)) {
         break;
       }
     }

@@ -135,10 +135,9 @@ bool queue_found(CodeScanner& scanner, long long at, const unsigned char* after,
 
 // Hands out the prefix whose value byte, `value`, is at `after` in the block (its end, and -1,
 // where the block ends first), found by the search or listed by the source with its header
-// bytes (`listed`), the
-// search going on from the value byte with no zeros carried: at once where none waits before it
-// and the block holds what it waits for, a slice code to the scanner's slice feed if any; else
-// queued. Returns true with the event that goes out.
+// bytes (`listed`), the search going on from the value byte with no zeros carried: at once where
+// none waits before it and the block holds what it waits for, a slice code to the scanner's
+// slice feed if any; else queued. Returns true with the event that goes out.
 [[gnu::always_inline]] inline bool hand_out(CodeScanner& scanner, ByteStream& stream,
                                             const unsigned char* after, int value,
                                             const CodeEvent* listed, CodeEvent& event) {

@@ -51,13 +51,17 @@ Demuxed demux(const Bytes& file, SplitRead split, std::size_t block) {
   }
   out.findings += "read " + std::to_string(container_bytes(stream, -1)) + " program " +
                   std::to_string(program_number(stream)) + "\n";
+  if (const auto* reader = dynamic_cast<const ContainerReader*>(stream.source.get())) {
+    out.segments_taken = reader->segments_taken;
+  }
   return out;
 }
 
-void expect_as_one_thread(const Bytes& file, int unit, std::initializer_list<int> sizes,
-                          std::initializer_list<int> threads, std::size_t block) {
+long long expect_as_one_thread(const Bytes& file, int unit, std::initializer_list<int> sizes,
+                               std::initializer_list<int> threads, std::size_t block) {
   const Demuxed one = demux(file, SplitRead{}, block);
-  ASSERT_FALSE(one.video.empty());
+  EXPECT_FALSE(one.video.empty());
+  long long taken = 0;
   for (const int size : sizes) {
     for (const int count : threads) {
       SCOPED_TRACE("segments of " + std::to_string(size) + " units of " + std::to_string(unit) +
@@ -68,8 +72,10 @@ void expect_as_one_thread(const Bytes& file, int unit, std::initializer_list<int
       const Demuxed split_read = demux(file, split, block);
       EXPECT_EQ(split_read.findings, one.findings);
       EXPECT_TRUE(split_read.video == one.video);
+      taken += split_read.segments_taken;
     }
   }
+  return taken;
 }
 
 Bytes container_testdata(const char* name) {

@@ -388,9 +388,19 @@ const unsigned char* lend_pack_segment_block(ProgramStream& ps) {
     size = static_cast<std::size_t>(cursor.video - segments.cursor.video);
     if (size != 0 && at == block_end) break;
   }
+  // Those steps are taken at once, as fill_block would take them one by one: the video counted
+  // where it lies with its events, the notes they pass, the file where they end.
   const long long from = segments.cursor.video;
-  walk.lending = true;
-  ps.fill_block();
-  walk.lending = false;
+  if (cursor.video != from) {
+    walk.lending = true;
+    hand_on_video(ps, walk, segment, from, cursor.video);
+    walk.lending = false;
+  }
+  segments.cursor = cursor;
+  walk.at = at;
+  walk.block_start = block_start;
+  walk.block_end = block_end;
+  take_notes_passed(ps, segments, segment);
+  seek_byte_stream(ps.file, walk.at);
   return segment.video.data() + from;
 }

@@ -442,7 +442,7 @@ void guess_continuity(TransportStream& ts, const unsigned char* header, int pid)
   int which = -1;
   if (ts.choice == Choice::chosen && pid == ts.video_pid) {
     which = checked_video;
-  } else if (pid == 0) {
+  } else if (pid == pat_pid) {
     which = checked_pat;
   } else if (ts.choice == Choice::chosen && pid == ts.programs[ts.chosen].pmt_pid) {
     which = checked_pmt;
@@ -451,7 +451,7 @@ void guess_continuity(TransportStream& ts, const unsigned char* header, int pid)
   entry.seen |= 1 << which;
   // The counter before this packet's: one less where it has payload, the same where not.
   const int counter = header[3] & continuity_counter_bits;
-  const bool payload = (header[3] & 0x10) != 0;
+  const bool payload = (header[3] & payload_bit) != 0;
   Continuity& continuity = *checked_continuity(ts, which);
   continuity.last =
       payload ? (counter + continuity_counter_bits) & continuity_counter_bits : counter;

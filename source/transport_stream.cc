@@ -537,8 +537,9 @@ bool step_packets(TransportStream& ts) {
     }
     if constexpr (!split) return true;
     // At the start of a segment read ahead, the step going on: the segment may take it over.
-    if (position(input) != ts.stop_at || room_left(video) < transport_packet_bytes ||
-        ts.carried != 0 || input.limit - input.cursor < size || go_on_in_segment(ts)) {
+    if (position(input) != ts.stop_at || ts.carried != 0 ||
+        steps_end(video.capacity, video.size, input.limit - input.cursor, size, 1) ||
+        go_on_in_segment(ts)) {
       return true;
     }
   }

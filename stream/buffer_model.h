@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "scan/code_values.h"
+#include "stream/code_event.h"
 #include "stream/file_result.h"
 #include "stream/note_watch.h"
 
@@ -47,6 +49,19 @@ inline void ring_push(BufferRing& ring, const BufferPicture& picture) {
   ring_at(ring, ring.count++) = picture;
 }
 
+// What the pictures that leave change. A run of them works on a copy, which the writes to the
+// ring's slots cannot touch, and stores it back once.
+struct BufferLevel {
+  long long removed = 0;  // bytes of the pictures that have left, headers before them included
+  // Variable mode: the time of the last removal, the bytes entered by then, the waits for
+  // pictures late in the buffer.
+  double time = 0;
+  double entered = 0;
+  double waited = 0;
+  double lowest = -1;  // bits: just after a picture leaves, and just before
+  double highest = -1;
+};
+
 // The model's state, from picture to picture.
 struct BufferModel {
   BufferMode mode = BufferMode::unknown;
@@ -58,23 +73,28 @@ struct BufferModel {
   long long first_ticks = 0;  // the first picture's start in the display schedule
   double base = 0;            // constant mode: the first picture leaves at base + its start
   BufferRing pictures;        // those that have not left, oldest first
-  long long removed = 0;      // bytes of the pictures that have left, headers before them included
-  // Variable mode: the time of the last removal, the bytes entered by then, the waits for
-  // pictures late in the buffer.
-  double time = 0;
-  double entered = 0;
-  double waited = 0;
+  BufferLevel level;
   // What the oldest picture waits for before it can leave: the time the stream must have entered
   // up to (constant mode), or the bytes the stream must be known to (variable).
   double waiting_for = 0;
+  // Variable mode: waiting_for, and the oldest picture's time, are worked out for it.
+  bool head_worked_out = false;
+  double head_time = 0;
   bool ending = false;  // the stream has ended: the pictures left are leaving
-  double lowest = -1;   // bits: just after a picture leaves, and just before
-  double highest = -1;
 };
 
 // Looks at an event the accounting takes: a sequence header, GOP header, picture code or end
 // code ends the data of the picture being read.
-void watch_buffer_code(BufferModel& model, const CodeEvent& event);
+inline void watch_buffer_code(BufferModel& model, const CodeEvent& event) {
+  const int value = event.value;
+  BufferRing& ring = model.pictures;
+  if (ring.count == 0 || (value != picture_start_code && value != sequence_header_code &&
+                          value != group_start_code && value != sequence_end_code)) {
+    return;
+  }
+  BufferPicture& last = ring_at(ring, ring.count - 1);
+  if (last.data_end < 0) last.data_end = event.at - 2;
+}
 
 // A picture counted (result.last_picture), whose start code's event is `event`: it enters the
 // model, and those it tells enough about leave it, with their notes.

@@ -296,6 +296,15 @@ void watch_slice_event(const FileResult& result, NoteWatch& watch, const CodeEve
 
 void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& event) {
   const int value = event.value;
+  // Picture codes, the most of those that come here, first.
+  if (value == picture_start_code) {
+    end_pending_slice(watch);
+    if (watch.rows_open) check_picture_rows(result, watch);
+    watch.last_header = value;
+    watch.extension_taken = false;
+    begin_picture(result, watch, event.at - 2);
+    return;
+  }
   if (is_slice_code(value)) {
     watch_slice_event(result, watch, event);
     return;
@@ -320,8 +329,7 @@ void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& eve
                  code_text(value) + " in the video");
     return;
   }
-  if (value != picture_start_code && value != sequence_header_code && value != group_start_code &&
-      value != sequence_end_code) {
+  if (value != sequence_header_code && value != group_start_code && value != sequence_end_code) {
     return;
   }
   // A picture's slices end at the next picture, sequence header, GOP or the end code; rows are
@@ -330,15 +338,14 @@ void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& eve
   watch.last_header = value;
   watch.extension_taken = false;
   if (value == sequence_header_code) take_extension(watch.sequence_header, event);
-  if (value == picture_start_code) begin_picture(result, watch, offset);
 }
 
-void watch_any_code(NoteWatch& watch, const CodeEvent& event) {
+void close_followed_slices(NoteWatch& watch, const CodeEvent& event) {
   const int value = event.value;
   if (value != sequence_header_code && value != group_start_code && value != sequence_end_code) {
     return;
   }
-  if (!watch.keep || watch.closed || watch.picture < 0) return;
+  if (watch.closed || watch.picture < 0) return;
   watch.closed_slice = last_slice_before(watch, event.at - 2);
   watch.closed = true;
 }

@@ -112,10 +112,16 @@ void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& eve
 // The same for a slice code: its row, in the picture being read.
 void watch_slice_event(const FileResult& result, NoteWatch& watch, const CodeEvent& event);
 
+// With `keep`, the first sequence header, GOP or end code after the picture being read ends the
+// slices that count.
+void close_followed_slices(NoteWatch& watch, const CodeEvent& event);
+
 // Looks at every code the scan finds after the first sequence header, those the accounting
-// passes over within a picture's header too, before the accounting: with `keep`, the first
-// sequence header, GOP or end code after the picture being read ends the slices that count.
-void watch_any_code(NoteWatch& watch, const CodeEvent& event);
+// passes over within a picture's header too, before the accounting: where the slices are
+// followed, close_followed_slices.
+inline void watch_any_code(NoteWatch& watch, const CodeEvent& event) {
+  if (watch.keep) close_followed_slices(watch, event);
+}
 
 // Takes a block the scan read after the first, which starts at stream position `start`: the
 // bytes of the extensions that the block before cut short, and with `keep` its last slice code.

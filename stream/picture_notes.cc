@@ -16,6 +16,8 @@ void judge_references(FileResult& result, NoteWatch& watch, GopReferences& refer
   if (!references.open) return;
   references.open = false;
   if (!references.checked || references.highest < 0) return;
+  // No reference above the highest is seen: all from 0 to it are, once each, when as many are.
+  if (!references.repeats && references.distinct == references.highest + 1) return;
   std::vector<int> lacking;
   std::vector<int> repeated;
   for (int reference = 0; reference <= references.highest; ++reference) {
@@ -74,6 +76,8 @@ void begin_gop_references(FileResult& result, NoteWatch& watch, GopReferences& r
   references.offset = gop.offset;
   references.frames = 0;
   references.highest = -1;
+  references.distinct = 0;
+  references.repeats = false;
   references.seen.reset();
   references.repeated.reset();
   if (gop.header.broken_link) {
@@ -94,8 +98,13 @@ void count_reference(GopReferences& references, int temporal_reference, bool low
     return;
   }
   const std::size_t at = static_cast<std::size_t>(temporal_reference);
-  if (references.seen.test(at)) references.repeated.set(at);
-  references.seen.set(at);
+  if (references.seen.test(at)) {
+    references.repeated.set(at);
+    references.repeats = true;
+  } else {
+    references.seen.set(at);
+    ++references.distinct;
+  }
   if (temporal_reference > references.highest) references.highest = temporal_reference;
 }
 

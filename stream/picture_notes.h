@@ -18,12 +18,14 @@ constexpr std::size_t most_gop_references = 1024;
 
 // The temporal references of the frames of the GOP being read: all the memory the check takes.
 struct GopReferences {
-  bool open = false;          // a GOP has begun: its frames' references are gathered
-  bool checked = true;        // no low_delay sequence, no header cut short, not too many frames
-  long long picture = -1;     // the GOP's first picture
-  long long offset = 0;       // where its 00 00 01 B8 starts
+  bool open = false;       // a GOP has begun: its frames' references are gathered
+  bool checked = true;     // no low_delay sequence, no header cut short, not too many frames
+  long long picture = -1;  // the GOP's first picture
+  long long offset = 0;    // where its 00 00 01 B8 starts
   long long frames = 0;
-  int highest = -1;           // the highest reference seen
+  int highest = -1;      // the highest reference seen
+  int distinct = 0;      // the references seen, each once
+  bool repeats = false;  // one is seen twice or more
   std::bitset<most_gop_references> seen;
   std::bitset<most_gop_references> repeated;
 };

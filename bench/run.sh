@@ -142,11 +142,14 @@ pairs = {
     "demux-program-pinned": (["taskset", "-c", "0,1", pictally, "--demux", "-3", "big.mpg"],
                              ["taskset", "-c", "0,1", "cat", "big.mpg"]),
 }
+# The notes' pairs differ by a few per cent, within the machine's noise from run to run: they
+# are taken over three times the rounds.
+closest = {"json", "json-one-thread"}
 out = {}
 with open(os.devnull, "w") as null:
     for name, commands in pairs.items():
         times = ([], [])
-        for run in range(runs + 2):
+        for run in range((3 * runs if name in closest else runs) + 2):
             for k, command in enumerate(commands):
                 start = time.perf_counter()
                 subprocess.run(command, stdout=null, stderr=null)

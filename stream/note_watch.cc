@@ -199,6 +199,14 @@ int sequence_lines(const FileResult& result, const NoteWatch& watch) {
   return vertical_size_of(header.bytes);
 }
 
+// MPEG-1 with the slices followed: the last slice row of the first picture of its size, which
+// the picture at `offset` ends.
+[[gnu::noinline]] void take_first_last_row(const FileResult& result, NoteWatch& watch,
+                                           long long offset) {
+  const SliceSeen last = watch.closed ? watch.closed_slice : last_slice_before(watch, offset);
+  watch.first_last_row = row_of(last, offset, tall_pictures(result, watch));
+}
+
 // A new picture starts at `offset`: the last slice row (MPEG-1) of the first picture of its size,
 // from the slices followed, and the slices of the new picture from here on.
 void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
@@ -210,9 +218,8 @@ void begin_picture(FileResult& result, NoteWatch& watch, long long offset) {
     watch.first_last_row = -2;
   }
   if (watch.keep && watch.first_offset >= 0 && watch.second_offset < 0 &&
-      watch.first_last_row == -2) {
-    const SliceSeen last = watch.closed ? watch.closed_slice : last_slice_before(watch, offset);
-    watch.first_last_row = row_of(last, offset, tall_pictures(result, watch));
+      watch.first_last_row == -2) [[unlikely]] {
+    take_first_last_row(result, watch, offset);
   }
   watch.picture = result.stream_stats.total_pictures;
   watch.picture_offset = offset;
@@ -294,9 +301,12 @@ void watch_slice_event(const FileResult& result, NoteWatch& watch, const CodeEve
   mark_row(watch, event.value, event_byte(event, 0), tall);
 }
 
-void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& event) {
+namespace {
+
+// watch_code_event for any code but a picture's whose picture before has no rows to check.
+[[gnu::noinline]] void watch_other_code(FileResult& result, NoteWatch& watch,
+                                        const CodeEvent& event) {
   const int value = event.value;
-  // Picture codes, the most of those that come here, first.
   if (value == picture_start_code) {
     end_pending_slice(watch);
     if (watch.rows_open) check_picture_rows(result, watch);
@@ -338,6 +348,21 @@ void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& eve
   watch.last_header = value;
   watch.extension_taken = false;
   if (value == sequence_header_code) take_extension(watch.sequence_header, event);
+}
+
+}  // namespace
+
+void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& event) {
+  const int value = event.value;
+  // Picture codes, the most of those that come here, first; the picture before them has no rows
+  // to check where no slice codes come.
+  if (value == picture_start_code && watch.pending_slice < 0 && !watch.rows_open) {
+    watch.last_header = value;
+    watch.extension_taken = false;
+    begin_picture(result, watch, event.at - 2);
+    return;
+  }
+  watch_other_code(result, watch, event);
 }
 
 void close_followed_slices(NoteWatch& watch, const CodeEvent& event) {

@@ -88,26 +88,6 @@ void begin_gop_references(FileResult& result, NoteWatch& watch, GopReferences& r
   }
 }
 
-void count_reference(GopReferences& references, int temporal_reference, bool low_delay) {
-  if (!references.open) return;
-  // Gaps are legal in a low_delay sequence; a header cut short says no reference; past 1,024
-  // frames the references wrap.
-  if (low_delay || temporal_reference < 0 ||
-      ++references.frames > static_cast<long long>(most_gop_references)) {
-    references.checked = false;
-    return;
-  }
-  const std::size_t at = static_cast<std::size_t>(temporal_reference);
-  if (references.seen.test(at)) {
-    references.repeated.set(at);
-    references.repeats = true;
-  } else {
-    references.seen.set(at);
-    ++references.distinct;
-  }
-  if (temporal_reference > references.highest) references.highest = temporal_reference;
-}
-
 void finish_gop_references(FileResult& result, NoteWatch& watch, GopReferences& references,
                            bool end_code) {
   if (!end_code) references.open = false;

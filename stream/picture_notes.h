@@ -37,7 +37,26 @@ void begin_gop_references(FileResult& result, NoteWatch& watch, GopReferences& r
 
 // A frame of the open GOP, or the first field of a pair: its temporal_reference (-1 where its
 // header was cut short); `low_delay` when its sequence sets low_delay, where gaps are legal.
-void count_reference(GopReferences& references, int temporal_reference, bool low_delay);
+inline void count_reference(GopReferences& references, int temporal_reference, bool low_delay) {
+  if (!references.open) return;
+  // Gaps are legal in a low_delay sequence; a header cut short says no reference; past 1,024
+  // frames the references wrap.
+  if (low_delay || temporal_reference < 0 ||
+      ++references.frames > static_cast<long long>(most_gop_references)) {
+    references.checked = false;
+    return;
+  }
+  // Ten bits: within the bitsets.
+  const std::size_t at = static_cast<std::size_t>(temporal_reference);
+  if (references.seen[at]) {
+    references.repeated[at] = true;
+    references.repeats = true;
+  } else {
+    references.seen[at] = true;
+    ++references.distinct;
+  }
+  if (temporal_reference > references.highest) references.highest = temporal_reference;
+}
 
 // The GOP being read ends with the scan: judged where the stream ended at its end code (a stream
 // that ends before it is cut, which the notes of its end say).

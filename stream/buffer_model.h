@@ -22,8 +22,10 @@ struct BufferPicture {
   long long data_end = -1;  // after its last byte of data, before the headers of the next; -1
                             // until known
   double enter = 0;         // when its start code has entered, in seconds (constant mode)
-  double leave = 0;         // when it leaves, without the waits of variable mode
-  double rate = -1;         // bit/s from its start code to the next one's; -1 until known
+  // When it leaves: in constant mode on the schedule; in variable mode its start after the
+  // first picture's, to which the filling of the buffer (`base`) and the waits are added.
+  double leave = 0;
+  double rate = -1;  // bit/s from its start code to the next one's; -1 until known
 };
 
 // The pictures in the buffer, oldest first, in a ring that grows to what the stream needs (a
@@ -71,15 +73,19 @@ struct BufferModel {
   long long given_rate = -1;  // where given (a delivery profile), in place of the header's
   long long given_size = -1;
   long long first_ticks = 0;  // the first picture's start in the display schedule
-  double base = 0;            // constant mode: the first picture leaves at base + its start
-  BufferRing pictures;        // those that have not left, oldest first
+  // The first picture leaves at base + its start: vbv_delay after its code entered (constant
+  // mode), or once the buffer first fills (variable); -1 until known.
+  double base = 0;
+  BufferRing pictures;  // those that have not left, oldest first
   BufferLevel level;
   // What the oldest picture waits for before it can leave: the time the stream must have entered
   // up to (constant mode), or the bytes the stream must be known to (variable).
   double waiting_for = 0;
-  // Variable mode: waiting_for, and the oldest picture's time, are worked out for it.
+  // Variable mode: the oldest picture's time and what has entered by then, once worked out. They
+  // change only as pictures leave, and hold while it waits.
   bool head_worked_out = false;
   double head_time = 0;
+  double head_entered = 0;
   bool ending = false;  // the stream has ended: the pictures left are leaving
 };
 

@@ -303,18 +303,10 @@ void watch_slice_event(const FileResult& result, NoteWatch& watch, const CodeEve
 
 namespace {
 
-// watch_code_event for any code but a picture's whose picture before has no rows to check.
+// watch_code_event for any code but a picture's.
 [[gnu::noinline]] void watch_other_code(FileResult& result, NoteWatch& watch,
                                         const CodeEvent& event) {
   const int value = event.value;
-  if (value == picture_start_code) {
-    end_pending_slice(watch);
-    if (watch.rows_open) check_picture_rows(result, watch);
-    watch.last_header = value;
-    watch.extension_taken = false;
-    begin_picture(result, watch, event.at - 2);
-    return;
-  }
   if (is_slice_code(value)) {
     watch_slice_event(result, watch, event);
     return;
@@ -354,9 +346,12 @@ namespace {
 
 void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& event) {
   const int value = event.value;
-  // Picture codes, the most of those that come here, first; the picture before them has no rows
-  // to check where no slice codes come.
-  if (value == picture_start_code && watch.pending_slice < 0 && !watch.rows_open) {
+  // Picture codes, the most of those that come here, first: the picture before has rows to
+  // check only where slice codes come.
+  if (value == picture_start_code) {
+    if (watch.pending_slice >= 0 || watch.rows_open) [[unlikely]] {
+      check_picture_rows(result, watch);
+    }
     watch.last_header = value;
     watch.extension_taken = false;
     begin_picture(result, watch, event.at - 2);

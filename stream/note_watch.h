@@ -112,8 +112,8 @@ void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& eve
 // The same for a slice code: its row, in the picture being read.
 void watch_slice_event(const FileResult& result, NoteWatch& watch, const CodeEvent& event);
 
-// With `keep`, the first sequence header, GOP or end code after the picture being read ends the
-// slices that count.
+// The first sequence header, GOP or end code after the picture being read ends the slices that
+// count; for a watch that follows the slices (`keep`), which the caller tests.
 void close_followed_slices(NoteWatch& watch, const CodeEvent& event);
 
 // Looks at every code the scan finds after the first sequence header, those the accounting

@@ -16,7 +16,8 @@ void judge_references(FileResult& result, NoteWatch& watch, GopReferences& refer
   if (!references.open) return;
   references.open = false;
   if (!references.checked || references.highest < 0) return;
-  // No reference above the highest is seen: all from 0 to it are, once each, when as many are.
+  // Every reference seen is at most the highest: highest + 1 different ones, none twice, are
+  // 0 to the highest once each.
   if (!references.repeats && references.distinct == references.highest + 1) return;
   std::vector<int> lacking;
   std::vector<int> repeated;
@@ -25,7 +26,6 @@ void judge_references(FileResult& result, NoteWatch& watch, GopReferences& refer
     if (!references.seen.test(at)) lacking.push_back(reference);
     if (references.repeated.test(at)) repeated.push_back(reference);
   }
-  if (lacking.empty() && repeated.empty()) return;
   if (note_not_kept(watch, NoteKind::temporal_reference, references.offset)) return;
   std::string text = "temporal references 0-" + std::to_string(references.highest);
   if (!lacking.empty()) text += " lack " + row_list(lacking, 0);

@@ -24,7 +24,7 @@ struct GopReferences {
   long long offset = 0;    // where its 00 00 01 B8 starts
   long long frames = 0;
   int highest = -1;      // the highest reference seen
-  int distinct = 0;      // the references seen, each once
+  int distinct = 0;      // the different references seen
   bool repeats = false;  // one is seen twice or more
   std::bitset<most_gop_references> seen;
   std::bitset<most_gop_references> repeated;

@@ -240,7 +240,7 @@ TEST(parallel_scan, codes_found_as_defined_at_every_segment_cut) {
 }
 
 // A stream in memory whose length is `first_size` for its first `reads` reads and `then_size`
-// after them: it shrinks or grows while it is read.
+// after them: it shrinks while it is read.
 struct Changing {
   const Bytes* bytes;
   long long first_size;
@@ -304,23 +304,53 @@ TEST(parallel_scan, a_stream_that_shrinks_while_read_ends_with_sound_figures) {
   }
 }
 
+// A stream in memory that had grown to `cut` bytes when one segment was read and was whole for
+// every other read: the first read from below `below` that reaches past `cut`, and the first
+// from `cut` on, which goes on with it, see it end at `cut`.
+struct GrownOnce {
+  const Bytes* bytes;
+  long long cut;
+  long long below;
+  std::atomic<bool> cut_read{false};
+  std::atomic<bool> rest_read{false};
+  std::atomic<int> reads_at_cut{0};
+};
+long long read_grown_once(void* source, unsigned char* buffer, std::size_t size, long long offset,
+                          std::string&) {
+  GrownOnce& stream = *static_cast<GrownOnce*>(source);
+  long long length = static_cast<long long>(stream.bytes->size());
+  const long long end = offset + static_cast<long long>(size);
+  if (offset == stream.cut) ++stream.reads_at_cut;
+  if ((offset < stream.below && end > stream.cut && !stream.cut_read.exchange(true)) ||
+      (offset == stream.cut && !stream.rest_read.exchange(true))) {
+    length = stream.cut;
+  }
+  const long long got = std::max(0LL, std::min(length - offset, static_cast<long long>(size)));
+  if (got > 0) std::memcpy(buffer, stream.bytes->data() + offset, static_cast<std::size_t>(got));
+  return got;
+}
+
 TEST(parallel_scan, a_stream_that_grows_past_a_prefix_loses_no_picture) {
   // A 12-byte sequence header and pictures of 100 bytes: the scan goes on at 7, and segments of
-  // 26 bytes make the eighth end at 215, just after the 00 00 01 of the third picture. Two
-  // threads keep eight segments in flight; their nine reads (two for the eighth, which comes
-  // back short) see the stream end there, and every later read sees it whole, as the accounting
-  // takes the eighth segment and the ninth is read.
+  // 26 bytes make the eighth [189, 215), just before the value byte of the third picture's
+  // 00 00 01 at 212. The eighth's read, from 128 (the 64-byte step before it, less the two bytes
+  // that decide a prefix) and the read that goes on from 215, see the stream end at 215, so its
+  // code has no value byte; the ninth segment's reads start at 192 and see the stream whole, in
+  // whatever order the threads read. The accounting reads the code again from 215 and finds it
+  // whole: five pictures, as one thread counts them in the whole stream.
   const Bytes input = pictures_stream(352, 240, "IPBPB");
   ASSERT_EQ(input[212], 0x00);
   ASSERT_EQ(input[214], 0x01);
-  Changing source{&input, 215, static_cast<long long>(input.size()), 9};
+  GrownOnce source{&input, 215, 192};
   ScanPlan plan;
   plan.threads = 2;
   plan.segment_bytes = 26;
   plan.piece_bytes = 26;
-  const FileResult grown = scan_through(input, read_changing, &source, plan);
+  const FileResult grown = scan_through(input, read_grown_once, &source, plan);
   EXPECT_EQ(describe(grown), one_thread(input, -1));
   EXPECT_EQ(grown.stream_stats.total_pictures, 5);
+  EXPECT_TRUE(source.cut_read);
+  EXPECT_EQ(source.reads_at_cut, 2);
 }
 
 // The stream in memory read at offsets, noting each read whose buffer address does not agree

@@ -47,6 +47,12 @@ static_assert(is_scan_code(sequence_error_code) && is_scan_code(group_start_code
                   !is_scan_code(user_data_start_code) && !is_scan_code(last_slice_code),
               "the scan stops at the codes it acts on and at those video never holds");
 
+// True for the sequence header, GOP and sequence-end codes: each ends the slices, and the data,
+// of the picture before it.
+constexpr bool ends_picture(int code) {
+  return code == sequence_header_code || code == group_start_code || code == sequence_end_code;
+}
+
 // True for the values of slice start codes, which a scan yields only when asked.
 constexpr bool is_slice_code(int code) {
   return code >= first_slice_code && code <= last_slice_code;

@@ -176,8 +176,11 @@ bool pass_on_owed(VideoBlock& video);
 // Room left in the block for video payload: the four bytes of a sequence-header code that
 // pass_on_video may add to what it is given are kept back. None while bytes are owed: the zero
 // bytes before that code have filled the block, or left less room than the bytes held.
+inline std::size_t room_left(std::size_t capacity, std::size_t size) {
+  return capacity >= size + 4 ? capacity - size - 4 : 0;
+}
 inline std::size_t room_left(const VideoBlock& video) {
-  return video.capacity >= video.size + 4 ? video.capacity - video.size - 4 : 0;
+  return room_left(video.capacity, video.size);
 }
 
 // The reader of a container's video, the source of the stream that the analysis reads: the file

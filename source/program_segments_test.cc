@@ -177,9 +177,6 @@ TEST(program_segments, a_scan_that_stops_early_has_the_notes_of_the_file_read_so
   for (int k = 0; k < 40; ++k) file.insert(file.end(), once.begin(), once.end());
   SplitRead split;
   split.threads = 3;
-  split.read_at = read_memory_at;
-  split.source = &file;
-  split.size = static_cast<long long>(file.size());
   for (const long long size : {5000LL, 300000LL}) {
     split.segment_bytes = size;
     for (const int blocks : {20, 45, 100}) {

@@ -420,9 +420,17 @@ bool take_packet(TransportStream& ts) {
 // True where the steps' loop ends after a packet: the video block has no room for another
 // packet's payload (room_left, from `capacity` and the bytes `filled`), the file's block holds no
 // whole packet (`left` bytes of it), or the next segment's start is reached (`to_stop` bytes on).
-constexpr bool steps_end(std::size_t capacity, std::size_t filled, std::ptrdiff_t left,
-                         std::ptrdiff_t size, long long to_stop) {
-  return capacity < filled + 4 + transport_packet_bytes || left < size || to_stop <= 0;
+inline bool steps_end(std::size_t capacity, std::size_t filled, std::ptrdiff_t left,
+                      std::ptrdiff_t size, long long to_stop) {
+  return room_left(capacity, filled) < transport_packet_bytes || left < size || to_stop <= 0;
+}
+
+// Notes, for a segment's reader, where the video ends after the packet just taken, `filled`
+// bytes of it, while the room for the notes lasts; counts the packet either way.
+inline void note_packet_end(std::uint32_t* ends, std::size_t room, std::size_t& packets,
+                            std::size_t filled) {
+  if (packets < room) ends[packets] = static_cast<std::uint32_t>(filled);
+  ++packets;
 }
 
 // How a run of packets taken the short way ended.
@@ -488,10 +496,7 @@ RunEnd take_short_run(TransportStream& ts) {
     // Else a packet of another stream (audio, say), which neither a check nor the video looks
     // at.
     cursor += size;
-    if constexpr (record) {
-      if (packets < room) ends[packets] = static_cast<std::uint32_t>(filled);
-      ++packets;
-    }
+    if constexpr (record) note_packet_end(ends, room, packets, filled);
     if (steps_end(capacity, filled, limit - cursor, size,
                   split ? stop_distance - (cursor - first) : 1)) {
       end = RunEnd::loop;
@@ -524,12 +529,8 @@ bool step_packets(TransportStream& ts) {
     for (;;) {
       if (ts.carried == 0 && take_short_run<record, split>(ts) == RunEnd::loop) break;
       if (!take_packet(ts)) return false;
-      if constexpr (record) {
-        if (ts.packets_read < ts.packet_room) {
-          ts.packet_ends[ts.packets_read] = static_cast<std::uint32_t>(video.size);
-        }
-        ++ts.packets_read;
-      }
+      if constexpr (record)
+        note_packet_end(ts.packet_ends, ts.packet_room, ts.packets_read, video.size);
       if (ts.carried != 0 || steps_end(video.capacity, video.size, input.limit - input.cursor, size,
                                        split ? ts.stop_at - position(input) : 1)) {
         break;

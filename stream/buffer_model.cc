@@ -118,21 +118,13 @@ void leave_variable(FileResult& result, NoteWatch& watch, BufferModel& model, lo
       level.time = model.base;
       level.entered = std::min<double>(bytes, static_cast<double>(known));
     }
-    // The oldest picture's time and what has entered by then, worked out once: they change only
-    // as pictures leave.
-    if (!model.head_worked_out) {
-      model.head_time = model.base + ring_at(ring, 0).leave + level.waited;
-      model.head_entered = std::min(level.entered + (model.head_time - level.time) * model.rate / 8,
+    const double time = model.base + ring_at(ring, 0).leave + level.waited;
+    const double entered = std::min(level.entered + (time - level.time) * model.rate / 8,
                                     static_cast<double>(level.removed) + bytes);
-      model.head_worked_out = true;
-    }
-    const double time = model.head_time;
-    const double entered = model.head_entered;
     if (end < 0 && entered > known && ring.count < most_buffer_pictures) {
       model.waiting_for = entered;
       break;
     }
-    model.head_worked_out = false;
     leave(result, watch, model, level, std::min(entered, static_cast<double>(known)),
           time - level.waited);
   }
@@ -181,7 +173,6 @@ void buffer_picture(FileResult& result, NoteWatch& watch, BufferModel& model,
     // The schedule is lost: no more pictures are modelled.
     model.mode = BufferMode::none;
     model.pictures = BufferRing{};
-    model.head_worked_out = false;
     return;
   }
   BufferPicture entering;

@@ -81,11 +81,6 @@ struct BufferModel {
   // What the oldest picture waits for before it can leave: the time the stream must have entered
   // up to (constant mode), or the bytes the stream must be known to (variable).
   double waiting_for = 0;
-  // Variable mode: the oldest picture's time and what has entered by then, once worked out. They
-  // change only as pictures leave, and hold while it waits.
-  bool head_worked_out = false;
-  double head_time = 0;
-  double head_entered = 0;
   bool ending = false;  // the stream has ended: the pictures left are leaving
 };
 
@@ -94,10 +89,7 @@ struct BufferModel {
 inline void watch_buffer_code(BufferModel& model, const CodeEvent& event) {
   const int value = event.value;
   BufferRing& ring = model.pictures;
-  if (ring.count == 0 || (value != picture_start_code && value != sequence_header_code &&
-                          value != group_start_code && value != sequence_end_code)) {
-    return;
-  }
+  if (ring.count == 0 || (value != picture_start_code && !ends_picture(value))) return;
   BufferPicture& last = ring_at(ring, ring.count - 1);
   if (last.data_end < 0) last.data_end = event.at - 2;
 }

@@ -331,9 +331,7 @@ namespace {
                  code_text(value) + " in the video");
     return;
   }
-  if (value != sequence_header_code && value != group_start_code && value != sequence_end_code) {
-    return;
-  }
+  if (!ends_picture(value)) return;
   // A picture's slices end at the next picture, sequence header, GOP or the end code; rows are
   // checked only where slice codes came (end_pending_slice above has ended a waiting one).
   if (watch.rows_open) check_picture_rows(result, watch);
@@ -362,9 +360,7 @@ void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& eve
 
 void close_followed_slices(NoteWatch& watch, const CodeEvent& event) {
   const int value = event.value;
-  if (value != sequence_header_code && value != group_start_code && value != sequence_end_code) {
-    return;
-  }
+  if (!ends_picture(value)) return;
   if (watch.closed || watch.picture < 0) return;
   watch.closed_slice = last_slice_before(watch, event.at - 2);
   watch.closed = true;

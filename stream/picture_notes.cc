@@ -18,7 +18,7 @@ void judge_references(FileResult& result, NoteWatch& watch, GopReferences& refer
   if (!references.checked || references.highest < 0) return;
   // Every reference seen is at most the highest: highest + 1 different ones, none twice, are
   // 0 to the highest once each.
-  if (!references.repeats && references.distinct == references.highest + 1) return;
+  if (references.distinct == references.highest + 1 && references.repeated.none()) return;
   std::vector<int> lacking;
   std::vector<int> repeated;
   for (int reference = 0; reference <= references.highest; ++reference) {
@@ -77,7 +77,6 @@ void begin_gop_references(FileResult& result, NoteWatch& watch, GopReferences& r
   references.frames = 0;
   references.highest = -1;
   references.distinct = 0;
-  references.repeats = false;
   references.seen.reset();
   references.repeated.reset();
   if (gop.header.broken_link) {

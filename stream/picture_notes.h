@@ -23,9 +23,8 @@ struct GopReferences {
   long long picture = -1;  // the GOP's first picture
   long long offset = 0;    // where its 00 00 01 B8 starts
   long long frames = 0;
-  int highest = -1;      // the highest reference seen
-  int distinct = 0;      // the different references seen
-  bool repeats = false;  // one is seen twice or more
+  int highest = -1;  // the highest reference seen
+  int distinct = 0;  // the different references seen
   std::bitset<most_gop_references> seen;
   std::bitset<most_gop_references> repeated;
 };
@@ -50,7 +49,6 @@ inline void count_reference(GopReferences& references, int temporal_reference, b
   const std::size_t at = static_cast<std::size_t>(temporal_reference);
   if (references.seen[at]) {
     references.repeated[at] = true;
-    references.repeats = true;
   } else {
     references.seen[at] = true;
     ++references.distinct;

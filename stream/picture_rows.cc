@@ -42,9 +42,7 @@ int last_slice_row(const unsigned char* bytes, std::size_t size, bool tall) {
     // The search goes on from the value byte with no zeros carried, as the scan's does.
     at = after;
     zeros = 0;
-    if (value == sequence_header_code || value == group_start_code || value == sequence_end_code) {
-      break;
-    }
+    if (ends_picture(value)) break;
     if (is_slice_code(value)) row = slice_row(value, after + 1 < end ? after[1] : -1, tall);
   }
   return row;

@@ -82,6 +82,10 @@ cmake --build build/without-notes >/dev/null
 pictally=$top/build/release/pictally
 bytewise=$top/build/bytewise/pictally
 without_notes=$top/build/without-notes/pictally
+# And the least that reading a file on threads costs, with and without copying a transport
+# stream's video payload, which --demux cannot do without.
+c++ -O2 -std=c++20 -pthread "$top/bench/read_floor.cc" -o "$top/build/read_floor"
+read_floor=$top/build/read_floor
 
 cd "$work"
 cat big.m1v big.m2v big.mpg big.ts mid.m1v small/* > /dev/null  # into the page cache
@@ -115,6 +119,9 @@ hyperfine --shell=bash --ignore-failure --warmup 2 --runs "${RUNS:-15}" --export
   -n cat-transport-pinned 'taskset -c 0,1 cat big.ts > /dev/null' \
   -n demux-program-pinned "taskset -c 0,1 $pictally --demux -3 big.mpg > report.txt" \
   -n demux-transport-pinned "taskset -c 0,1 $pictally --demux -3 big.ts > report.txt" \
+  -n read-floor "$read_floor read big.m1v > /dev/null" \
+  -n read-floor-transport "$read_floor read big.ts > /dev/null" \
+  -n payload-floor-transport "$read_floor payload big.ts > /dev/null" \
   -n bytewise3 "$bytewise --threads=1 -3 big.m1v > report.txt" \
   -n cat-files 'cat small/* > /dev/null' \
   -n files-level2 "$pictally -2 'small/*' > /dev/null" \
@@ -268,6 +275,22 @@ for kind, file in (("program", "big.mpg"), ("transport", "big.ts")):
          f"(at most 1.0), {median[f'demux-{kind}-pinned'] / median['level3-pinned']:.2f} x "
          "pinned -3 big.m1v (at most 1.5)"),
     ]
+# What reading on threads costs at the least, nothing searched: the containers' scans are held to
+# 1.5 x -3 big.m1v, and copying the transport stream's video payload out of its packets alone
+# takes most of that.
+rows += [
+    ("the least for reading big.m1v on threads (bench/read_floor.cc)",
+     f"{median['read-floor'] * 1000:.0f} ms", f"{median['read-floor'] / cat:.2f}",
+     f"{median['read-floor'] / median['level3-file']:.2f} x -3 big.m1v"),
+    ("the least for reading big.ts on threads", f"{median['read-floor-transport'] * 1000:.0f} ms",
+     f"{median['read-floor-transport'] / cat:.2f}",
+     f"{median['read-floor-transport'] / median['level3-file']:.2f} x -3 big.m1v"),
+    ("the same, its video payload copied out of the packets",
+     f"{median['payload-floor-transport'] * 1000:.0f} ms",
+     f"{median['payload-floor-transport'] / cat:.2f}",
+     f"{median['payload-floor-transport'] / median['level3-file']:.2f} x -3 big.m1v; "
+     f"--demux -3 big.ts {median['demux-transport'] / median['payload-floor-transport']:.2f} x it"),
+]
 rows.append(("pictally --demux --check big.ts", f"{median['demux-check-transport'] * 1000:.0f} ms",
              f"{median['demux-check-transport'] / cat:.2f}",
              f"{median['demux-check-transport'] / median['demux-transport']:.2f} x --demux -3 "

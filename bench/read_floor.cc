@@ -18,16 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "source/transport_reader.h"
+
 namespace {
 
-constexpr long long packet_bytes = 188;
+constexpr long long packet_bytes = transport_packet_bytes;
 constexpr long long segment_bytes = packet_bytes * 64 * 87;  // as --demux cuts a transport stream
 constexpr long long piece_bytes = (128 << 10) / packet_bytes * packet_bytes;
 constexpr std::size_t segments_in_flight = 16;
-
-int pid_of(const unsigned char* packet) {
-  return (packet[1] & 0x1F) << 8 | packet[2];
-}
 
 // The PID of the first packet that starts a PES packet of a video stream, or -1.
 int video_pid(int file) {
@@ -35,11 +33,14 @@ int video_pid(int file) {
   const ssize_t got = pread(file, bytes.data(), bytes.size(), 0);
   for (ssize_t at = 0; at + packet_bytes <= got; at += packet_bytes) {
     const unsigned char* packet = bytes.data() + at;
-    if (packet[0] != 0x47 || (packet[1] & 0x40) == 0 || (packet[3] & 0x10) == 0) continue;
-    const int start = (packet[3] & 0x20) != 0 ? 5 + packet[4] : 4;
+    if (packet[0] != transport_sync_byte || (packet[1] & unit_start_bit) == 0) continue;
+    const int start = payload_offset(packet);
     if (start + 4 > packet_bytes) continue;
     const unsigned char* pes = packet + start;
-    if (pes[0] == 0 && pes[1] == 0 && pes[2] == 1 && (pes[3] & 0xF0) == 0xE0) return pid_of(packet);
+    if (pes[0] == 0 && pes[1] == 0 && pes[2] == 1 && pes[3] >= first_video_id &&
+        pes[3] <= last_video_id) {
+      return pid_at(packet + 1);
+    }
   }
   return -1;
 }
@@ -88,18 +89,17 @@ int main(int argc, char** argv) {
         } else {
           for (ssize_t k = 0; k + packet_bytes <= got; k += packet_bytes) {
             const unsigned char* packet = piece.data() + k;
-            if (pid_of(packet) != pid || (packet[3] & 0x10) == 0) continue;
-            if ((packet[3] & 0x20) == 0) {
+            if (pid_at(packet + 1) != pid) continue;
+            const int start = payload_offset(packet);
+            if (start == 4) {
               // No adaptation field, as nearly every video packet: a copy of known size.
               std::memcpy(video + filled, packet + 4, packet_bytes - 4);
               filled += packet_bytes - 4;
-              continue;
+            } else if (start < packet_bytes) {
+              const auto bytes = static_cast<std::size_t>(packet_bytes - start);
+              std::memcpy(video + filled, packet + start, bytes);
+              filled += bytes;
             }
-            const int start = 5 + packet[4];
-            if (start >= packet_bytes) continue;
-            const auto bytes = static_cast<std::size_t>(packet_bytes - start);
-            std::memcpy(video + filled, packet + start, bytes);
-            filled += bytes;
           }
         }
         at += got;

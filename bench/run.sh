@@ -84,7 +84,7 @@ bytewise=$top/build/bytewise/pictally
 without_notes=$top/build/without-notes/pictally
 # And the least that reading a file on threads costs, with and without copying a transport
 # stream's video payload, which --demux cannot do without.
-c++ -O2 -std=c++20 -pthread "$top/bench/read_floor.cc" -o "$top/build/read_floor"
+c++ -O2 -std=c++20 -pthread -I"$top" "$top/bench/read_floor.cc" -o "$top/build/read_floor"
 read_floor=$top/build/read_floor
 
 cd "$work"

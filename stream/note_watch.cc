@@ -303,6 +303,16 @@ void watch_slice_event(const FileResult& result, NoteWatch& watch, const CodeEve
 
 namespace {
 
+// A picture, sequence header, GOP or end code ends the slices of the picture before: its rows
+// checked where slice codes came, the code now the header that extensions after it belong to.
+inline void end_picture_slices(FileResult& result, NoteWatch& watch, int value) {
+  if (watch.pending_slice >= 0 || watch.rows_open) [[unlikely]] {
+    check_picture_rows(result, watch);
+  }
+  watch.last_header = value;
+  watch.extension_taken = false;
+}
+
 // watch_code_event for any code but a picture's.
 [[gnu::noinline]] void watch_other_code(FileResult& result, NoteWatch& watch,
                                         const CodeEvent& event) {
@@ -332,11 +342,7 @@ namespace {
     return;
   }
   if (!ends_picture(value)) return;
-  // A picture's slices end at the next picture, sequence header, GOP or the end code; rows are
-  // checked only where slice codes came (end_pending_slice above has ended a waiting one).
-  if (watch.rows_open) check_picture_rows(result, watch);
-  watch.last_header = value;
-  watch.extension_taken = false;
+  end_picture_slices(result, watch, value);
   if (value == sequence_header_code) take_extension(watch.sequence_header, event);
 }
 
@@ -344,14 +350,9 @@ namespace {
 
 void watch_code_event(FileResult& result, NoteWatch& watch, const CodeEvent& event) {
   const int value = event.value;
-  // Picture codes, the most of those that come here, first: the picture before has rows to
-  // check only where slice codes come.
+  // Picture codes, the most of those that come here, first.
   if (value == picture_start_code) {
-    if (watch.pending_slice >= 0 || watch.rows_open) [[unlikely]] {
-      check_picture_rows(result, watch);
-    }
-    watch.last_header = value;
-    watch.extension_taken = false;
+    end_picture_slices(result, watch, value);
     begin_picture(result, watch, event.at - 2);
     return;
   }
